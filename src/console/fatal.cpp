@@ -1,0 +1,27 @@
+#include "console/fatal.h"
+
+#include <string>
+
+#include "platform/process_exit.h"
+
+namespace calreg {
+
+void fatal_error(Host& host, std::string_view message) {
+  std::string text = "\n\a";
+  text += message;
+  text += '\n';
+  host.write_console(ConsoleStream::error, text);
+  throw ProcessExit{1};
+}
+
+void fatal_file_error(Host& host, std::string_view name) {
+  std::string text = "\n\a";
+  text += name;
+  text += ": ";
+  text += host.error_text(host.error_number());
+  text += '\n';
+  host.write_console(ConsoleStream::error, text);
+  throw ProcessExit{1};
+}
+
+}  // namespace calreg

@@ -1,0 +1,17 @@
+// The two ways any part of the program ends the run on a fatal condition:
+// a message (or a file name and the system's error text) on the error
+// stream, then the normal exit path with status 1.
+#pragma once
+
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace calreg {
+
+// Writes "\n\a<message>\n" to the error stream; throws ProcessExit{1}.
+[[noreturn]] void fatal_error(Host& host, std::string_view message);
+// Writes "\n\a<name>: <error text>\n" for the host's current error number.
+[[noreturn]] void fatal_file_error(Host& host, std::string_view name);
+
+}  // namespace calreg

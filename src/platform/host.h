@@ -1,0 +1,151 @@
+// The host interface: everything CALREG needs from the operating system,
+// in DOS terms. File names are DOS-form names (drive, "\" or "/"
+// separators, any case); the host resolves them. Every operation that fails
+// leaves its error number (POSIX errno values) for error_number() and
+// error_text(). Every file and console operation first checks for a user's
+// break and throws UserBreak when one is pending.
+//
+// PosixHost is the real implementation; tests use one over temporary
+// directories with a captured console and a fixed clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_path.h"
+
+namespace calreg {
+
+// Which host file a name reached: device and inode.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// An open file. Reads and writes are raw bytes; text-mode translation is
+// done above, in text_streams.
+class File {
+ public:
+  virtual ~File() = default;
+  // Bytes read (0 at the end of the file), or -1 on an error.
+  virtual long read(void* buffer, std::size_t size) = 0;
+  // Writes all bytes; false on an error (a full disk among them).
+  virtual bool write(const void* data, std::size_t size) = 0;
+  // The same without the break check: the exit path's last flush.
+  virtual bool write_at_exit(const void* data, std::size_t size) = 0;
+  virtual bool rewind() = 0;
+  // Closes the file; false when that fails. Safe to call twice.
+  virtual bool close() = 0;
+  virtual FileIdentity identity() const = 0;
+};
+
+enum class SearchAttributes {
+  plain_files,            // neither hidden nor system files nor directories
+  files_and_directories,  // plain files and subdirectories
+};
+
+struct FoundEntry {
+  std::string name;  // upper case, as DOS would show it
+  bool is_directory = false;
+  FileIdentity identity;
+};
+
+// One directory search. find_first fills it with the matching entries of
+// the directory (a snapshot), so that other file operations between two
+// find_next calls cannot disturb it.
+struct SearchRecord {
+  std::vector<FoundEntry> entries;
+  std::size_t next = 0;
+  FoundEntry current;  // the entry the last successful call delivered
+};
+
+// What the attribute query says about a name.
+enum class NameStatus {
+  exists,         // a file or a directory of that name exists
+  file_missing,   // its directory exists, the name does not (DOS error 2)
+  path_missing,   // its directory is missing or no directory (DOS error 3)
+};
+
+// Broken-down local time, as the clock gives it.
+struct LocalTime {
+  int year = 1970;   // full year
+  int month = 1;     // 1 to 12
+  int day = 1;       // 1 to 31
+  int weekday = 4;   // 0 Sunday to 6 Saturday
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// The three fields of the country record CALREG uses, or a failed query.
+struct CountryQuery {
+  bool ok = false;
+  int date_order = 0;       // 0 month-day-year, 1 day-month-year, 2 year-month-day
+  char time_separator = 0;  // 0 for none
+  int time_format = 0;      // 1 for the 24-hour clock
+  int error_number = 0;     // when !ok
+};
+
+enum class ConsoleStream { output, error };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Names.
+  virtual const DriveContext& drives() const = 0;
+
+  // Files. Null on failure.
+  virtual std::unique_ptr<File> open_read(std::string_view name) = 0;
+  // Creates the file or empties an existing one, for writing. Printer
+  // names (LPT1, LPT2, LPT3, PRN) open the printer device.
+  virtual std::unique_ptr<File> create(std::string_view name) = 0;
+  // Creates a new file exclusively: fails when the name exists, never
+  // follows a symbolic link, mode 0600.
+  virtual std::unique_ptr<File> create_new(std::string_view name) = 0;
+  virtual bool remove(std::string_view name) = 0;
+  virtual NameStatus query_name(std::string_view name) = 0;
+  // The identity of the regular file a name reaches, if it is one.
+  virtual std::optional<FileIdentity> regular_file_identity(std::string_view name) = 0;
+
+  // Directory search over a pattern with wildcards in its last component.
+  virtual bool find_first(std::string_view pattern, SearchAttributes attributes,
+                          SearchRecord& record) = 0;
+  bool find_next(SearchRecord& record);
+
+  // The error number of the last failed operation and its text.
+  virtual int error_number() const = 0;
+  virtual void set_error_number(int error) = 0;
+  virtual std::string error_text(int error) const = 0;
+
+  virtual std::optional<std::string> environment(const char* variable) const = 0;
+  virtual LocalTime local_time() = 0;
+  virtual CountryQuery query_country() = 0;
+
+  // Console.
+  virtual void write_console(ConsoleStream stream, std::string_view text) = 0;
+  virtual int screen_width() = 0;           // columns; 80 without a terminal
+  virtual bool console_is_utf8() = 0;
+  virtual bool output_is_terminal() = 0;
+
+  // Break checking: start sends the break signals to the handler that
+  // records them (a signal ignored at start stays ignored); restore puts
+  // the previous dispositions back.
+  virtual void start_break_checking() = 0;
+  virtual void restore_break_checking() = 0;
+
+  // User break: the handler only records it; operations check it.
+  virtual bool break_pending() const = 0;
+  // Called once the break is being acted on, so that the exit path's own
+  // console output goes through.
+  virtual void acknowledge_break() = 0;
+  void check_break() const;  // throws UserBreak when one is pending
+};
+
+}  // namespace calreg

@@ -1,0 +1,77 @@
+// The host interface on POSIX. Drive C: is a host directory ("/" for the
+// real program); its current directory is the process's working directory
+// in DOS form. Other drives exist in the name logic only, unless the
+// configuration maps them to a directory (tests do, for D:). Names resolve
+// component by component: the entry spelled exactly as given wins, else the
+// first case-insensitive match in byte order. New files get the name as
+// spelled.
+#pragma once
+
+#include <csignal>
+#include <map>
+#include <string>
+
+#include "platform/host.h"
+
+namespace calreg {
+
+struct PosixHostConfig {
+  // Host directory of each mapped drive letter (upper case). "C" -> "/".
+  std::map<char, std::string> drive_roots{{'C', "/"}};
+  // Host path of the current directory of drive C:; its DOS form is made
+  // from it. Empty: the process's working directory.
+  std::string current_directory;
+  // Where the printer devices live: LPT1 and PRN are lp0 in it, LPT2 lp1,
+  // LPT3 lp2.
+  std::string device_directory = "/dev";
+};
+
+class PosixHost : public Host {
+ public:
+  explicit PosixHost(PosixHostConfig config = {});
+
+  const DriveContext& drives() const override;
+  std::unique_ptr<File> open_read(std::string_view name) override;
+  std::unique_ptr<File> create(std::string_view name) override;
+  std::unique_ptr<File> create_new(std::string_view name) override;
+  bool remove(std::string_view name) override;
+  NameStatus query_name(std::string_view name) override;
+  std::optional<FileIdentity> regular_file_identity(std::string_view name) override;
+  bool find_first(std::string_view pattern, SearchAttributes attributes,
+                  SearchRecord& record) override;
+  int error_number() const override;
+  void set_error_number(int error) override;
+  std::string error_text(int error) const override;
+  std::optional<std::string> environment(const char* variable) const override;
+  LocalTime local_time() override;
+  CountryQuery query_country() override;
+  void write_console(ConsoleStream stream, std::string_view text) override;
+  int screen_width() override;
+  bool console_is_utf8() override;
+  bool output_is_terminal() override;
+  bool break_pending() const override;
+  void acknowledge_break() override;
+  void start_break_checking() override;
+  void restore_break_checking() override;
+
+  // The host path a DOS-form name resolves to (for tests and messages);
+  // empty when the drive has no host directory.
+  std::string host_path(std::string_view name) const;
+
+ private:
+  PosixHostConfig config_;
+  DriveContext drives_;
+  int error_ = 0;
+  bool break_checking_started_ = false;
+  struct sigaction saved_actions_[3];
+};
+
+// The three fields of the country record from the locale's date and time
+// formats (nl_langinfo's D_FMT and T_FMT).
+CountryQuery country_from_formats(std::string_view date_format,
+                                  std::string_view time_format);
+
+// The user-break flag the signal handler sets (see console/hooks).
+extern volatile std::sig_atomic_t g_user_break;
+
+}  // namespace calreg

@@ -1,0 +1,71 @@
+// The runtime's text mode over a File. Reading drops every CR and stops at
+// Ctrl-Z; lines end with their LF, which stays in the text. Writing turns
+// every LF into CR LF. Both buffer in large blocks, so memory stays the
+// same whatever the size of the file.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace calreg {
+
+class TextReader {
+ public:
+  explicit TextReader(File& file);
+
+  // Reads the next line, at most `max_chars` characters (fgets with a
+  // buffer of max_chars + 1): the characters up to and including the next
+  // LF, or max_chars of them when the line is longer. Returns false at the
+  // end of the text (or after a read error) when nothing was read.
+  bool read_line(std::string_view& line, std::size_t max_chars);
+
+  // Back to the start of the file, with the error state cleared.
+  bool rewind();
+
+  // A read error ended the text early.
+  bool failed() const { return failed_; }
+
+ private:
+  bool fill();
+
+  File& file_;
+  std::vector<char> buffer_;  // raw bytes from the file
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::vector<char> line_;  // the current line, CRs dropped
+  bool at_end_ = false;
+  bool failed_ = false;
+};
+
+class TextWriter {
+ public:
+  explicit TextWriter(std::unique_ptr<File> file);
+  // The exit path: whatever is buffered is written, then the file closed.
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  void write(std::string_view text);
+  void put(char c);
+  // Writes out the buffer; false when this or any earlier write failed.
+  bool flush();
+  // Flushes and closes; false when anything failed. Idempotent.
+  bool close();
+  bool failed() const { return failed_; }
+  File* file() { return file_.get(); }
+
+ private:
+  void write_buffer();
+
+  std::unique_ptr<File> file_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace calreg

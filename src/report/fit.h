@@ -1,0 +1,24 @@
+// The arithmetic: the least-squares line through the calibration points,
+// its correlation, the conversion of an absorbance into a concentration,
+// and the sentence that states the line in a tabular results file.
+#pragma once
+
+#include <cstdint>
+
+#include "report/analysis_state.h"
+
+namespace calreg {
+
+// Fits the first `point_count` points of `table`. Returns 1 when a line
+// was fitted, 0 when it could not be (fewer than two points, or a
+// calibration that has no line: then slope 1, intercept 0, correlation 0).
+int fit_calibration(float& intercept, float& slope, float& correlation,
+                    const CalibrationTable& table, std::int16_t point_count);
+
+float sample_concentration(float absorbance, const CalibrationFit& fit);
+
+// Tabular layout only: the empty line, the equation line, the empty line;
+// adds 3 to the page's line count.
+void write_equation_line(AnalysisState& state);
+
+}  // namespace calreg

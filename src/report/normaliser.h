@@ -1,0 +1,22 @@
+// The cleaned working copy of a report: control characters and bytes
+// outside ASCII dropped, a CR put before every LF that lacks one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace calreg {
+
+// The first free temporary name in TMP, TEMP or the current directory, or
+// nothing.
+std::optional<std::string> find_temporary_name(Host& host);
+
+// Copies the report into a new temporary file and returns its name; nothing
+// when no temporary name can be had. Ends the run through the fatal
+// routines when the report or the copy cannot be opened (or written).
+std::optional<std::string> normalise_report(Host& host, std::string_view report_path);
+
+}  // namespace calreg

@@ -1,0 +1,25 @@
+// Numbers in and out: a decimal number read from a column of a report
+// line, and fixed-point text with exactly printf's "%*.*f" digits.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace calreg {
+
+// Most decimal places ever written.
+inline constexpr int kMaxPrecision = 40;
+
+// The number whose text starts at `column` of `line` (after blanks that
+// start there): an optional sign, digits with an optional point, an
+// optional exponent; decimal notation only, "." as the point whatever the
+// locale. Rounded to the nearest float. No number, or a column beyond the
+// end of the line, reads as 0.
+float read_number_at(std::string_view line, std::size_t column);
+
+// Appends `value` as printf's "%*.*f" would, with the precision taken as
+// kMaxPrecision when it is larger.
+void append_fixed(std::string& out, double value, int width, int precision);
+
+}  // namespace calreg

@@ -1,0 +1,17 @@
+// The switches of one run. Filled by the command line, read-only once the
+// file names are complete.
+#pragma once
+
+#include <cstdint>
+
+namespace calreg {
+
+struct RunSettings {
+  std::uint16_t csv_output = 0;   // /C
+  std::uint16_t paginate = 0;     // /F, or a printer output
+  std::uint16_t page_length = 55; // /L, at least 25
+  std::int16_t abs_precision = 0; // /P; 0 becomes 3 after parsing
+  std::int16_t conc_precision = 0;  // /P; 0 becomes 5 after parsing
+};
+
+}  // namespace calreg
