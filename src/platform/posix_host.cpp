@@ -1,1 +1,673 @@
-// (being written)
+// The host interface over POSIX calls. DOS-form names are made absolute,
+// then resolved against the host directories one component at a time, so
+// that names compare without regard to case as they do on DOS. Devices,
+// FIFOs and planted links are kept away from the places that would hang
+// or write through them.
+#include "platform/posix_host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <vector>
+
+#include "platform/process_exit.h"
+#include "platform/wildcard.h"
+
+namespace calreg {
+
+volatile std::sig_atomic_t g_user_break = 0;
+
+namespace {
+
+constexpr int kBreakSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+void record_break(int) { g_user_break = 1; }
+
+std::string join_host(const std::string& directory, std::string_view entry) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += entry;
+  return path;
+}
+
+// Components of a path with either separator; empty ones dropped.
+std::vector<std::string> split_components(std::string_view path) {
+  std::vector<std::string> components;
+  while (!path.empty()) {
+    std::size_t end = path.find_first_of("\\/");
+    std::string_view component = path.substr(0, end);
+    if (!component.empty()) components.emplace_back(component);
+    if (end == std::string_view::npos) break;
+    path.remove_prefix(end + 1);
+  }
+  return components;
+}
+
+std::string without_trailing_slashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The DOS form of a host directory below a drive root: "/" and
+// "/home/lab/work" give "\HOME\LAB\WORK". Empty when it is not below it.
+std::string dos_directory_below(const std::string& root_path,
+                                const std::string& directory_path) {
+  std::string root = without_trailing_slashes(root_path);
+  std::string directory = without_trailing_slashes(directory_path);
+  std::string below;
+  if (root == "/") {
+    if (directory.empty() || directory[0] != '/') return {};
+    below = directory.substr(1);
+  } else if (directory == root) {
+    below.clear();
+  } else if (directory.size() > root.size() &&
+             directory.compare(0, root.size(), root) == 0 &&
+             directory[root.size()] == '/') {
+    below = directory.substr(root.size() + 1);
+  } else {
+    return {};
+  }
+
+  std::string dos;
+  for (const std::string& component : split_components(below)) {
+    if (component == ".") continue;
+    if (component == "..") return {};
+    dos += '\\';
+    for (char c : component) dos += (c == '/') ? '\\' : c;
+  }
+  if (dos.empty()) dos = "\\";
+  return upper_case(dos);
+}
+
+// The spelling under which `component` is found in `directory`: the exact
+// one if it exists, else the first case-insensitive match in byte order,
+// else the component as given.
+std::string resolve_component(const std::string& directory,
+                              const std::string& component) {
+  struct stat status;
+  if (lstat(join_host(directory, component).c_str(), &status) == 0)
+    return component;
+
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return component;
+  std::string best;
+  bool found = false;
+  while (dirent* entry = readdir(listing)) {
+    std::string_view entry_name = entry->d_name;
+    if (!equal_ignoring_case(entry_name, component)) continue;
+    if (!found || entry_name < best) {
+      best = entry_name;
+      found = true;
+    }
+  }
+  closedir(listing);
+  return found ? best : component;
+}
+
+// The device file a bare printer name writes to, if it is one.
+std::optional<std::string> printer_device(std::string_view name) {
+  PathParts parts = split_path(name);
+  if (parts.has_drive || parts.has_directory || !parts.has_name)
+    return std::nullopt;
+  if (equal_ignoring_case(parts.name, "LPT1") ||
+      equal_ignoring_case(parts.name, "PRN"))
+    return "lp0";
+  if (equal_ignoring_case(parts.name, "LPT2")) return "lp1";
+  if (equal_ignoring_case(parts.name, "LPT3")) return "lp2";
+  return std::nullopt;
+}
+
+FileIdentity identity_of(const struct stat& status) {
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool clear_nonblocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Writes every byte, retrying interrupted and partial writes: once a
+// write has begun it is finished. 0 or the error number.
+int write_all(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t written = ::write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, PosixHost& host) : fd_(fd), host_(host) {}
+  ~PosixFile() override { close(); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  long read(void* buffer, std::size_t size) override {
+    host_.check_break();
+    for (;;) {
+      ssize_t count = ::read(fd_, buffer, size);
+      if (count >= 0) return static_cast<long>(count);
+      if (errno != EINTR) {
+        host_.set_error_number(errno);
+        return -1;
+      }
+      // A break signal ends a blocked read; any other signal is retried.
+      if (host_.break_pending()) throw UserBreak{};
+    }
+  }
+
+  bool write(const void* data, std::size_t size) override {
+    host_.check_break();
+    return write_at_exit(data, size);
+  }
+
+  bool write_at_exit(const void* data, std::size_t size) override {
+    int error = write_all(fd_, data, size);
+    if (error == 0) return true;
+    host_.set_error_number(error);
+    return false;
+  }
+
+  bool rewind() override {
+    if (lseek(fd_, 0, SEEK_SET) == 0) return true;
+    host_.set_error_number(errno);
+    return false;
+  }
+
+  bool close() override {
+    if (fd_ < 0) return close_succeeded_;
+    int result = ::close(fd_);
+    fd_ = -1;
+    // On Linux the descriptor is gone after EINTR; nothing to retry.
+    if (result < 0 && errno != EINTR) {
+      host_.set_error_number(errno);
+      close_succeeded_ = false;
+    }
+    return close_succeeded_;
+  }
+
+  FileIdentity identity() const override {
+    struct stat status;
+    if (fd_ < 0 || fstat(fd_, &status) != 0) return {};
+    return identity_of(status);
+  }
+
+ private:
+  int fd_;
+  PosixHost& host_;
+  bool close_succeeded_ = true;
+};
+
+}  // namespace
+
+PosixHost::PosixHost(PosixHostConfig config) : config_(std::move(config)) {
+  std::string current = config_.current_directory;
+  if (current.empty()) {
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) != nullptr) current = buffer;
+  }
+  current_host_directory_ = current.empty() ? "." : current;
+
+  std::string dos_directory;
+  auto root = config_.drive_roots.find('C');
+  if (root != config_.drive_roots.end() && !current.empty())
+    dos_directory = dos_directory_below(root->second, current);
+  drives_.set_directory('C', dos_directory);
+}
+
+const DriveContext& PosixHost::drives() const { return drives_; }
+
+bool PosixHost::fail(int error) {
+  error_ = error;
+  return false;
+}
+
+int PosixHost::resolve(std::string_view name, Resolved& resolved) const {
+  bool has_drive = name.size() >= 2 && name[1] == ':';
+  char drive = has_drive ? upper_case(name.substr(0, 1))[0]
+                         : drives_.current_drive;
+  auto root = config_.drive_roots.find(drive);
+  if (root == config_.drive_roots.end()) return ENOENT;
+
+  std::string start;
+  std::vector<std::string> components;
+  std::optional<std::string> full =
+      full_path(name, drives_, std::numeric_limits<std::size_t>::max());
+  if (full) {
+    components = split_components(std::string_view(*full).substr(2));
+    start = root->second;
+    // Names inside the current directory reach it through its real host
+    // path, whatever case the host gives its components.
+    const std::string& current = drives_.directory_of('C');
+    std::vector<std::string> current_components = split_components(current);
+    bool inside_current = drive == 'C' && !current.empty() &&
+                          components.size() >= current_components.size();
+    for (std::size_t i = 0; inside_current && i < current_components.size();
+         ++i) {
+      inside_current = equal_ignoring_case(components[i], current_components[i]);
+    }
+    if (inside_current) {
+      start = current_host_directory_;
+      components.erase(components.begin(),
+                       components.begin() +
+                           static_cast<std::ptrdiff_t>(current_components.size()));
+    }
+  } else {
+    // Only a relative name on drive C: can still be resolved: against the
+    // host's own current directory, "." and ".." left to the host.
+    std::string_view rest = has_drive ? name.substr(2) : name;
+    if (drive != 'C' || (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')))
+      return ENOENT;
+    components = split_components(rest);
+    start = current_host_directory_;
+  }
+
+  std::string path = start;
+  std::string parent = start;
+  for (const std::string& component : components) {
+    parent = path;
+    path = join_host(path, resolve_component(path, component));
+  }
+  resolved.path = std::move(path);
+  resolved.parent = std::move(parent);
+  return 0;
+}
+
+std::string PosixHost::host_path(std::string_view name) const {
+  Resolved resolved;
+  if (resolve(name, resolved) != 0) return {};
+  return resolved.path;
+}
+
+std::unique_ptr<File> PosixHost::open_descriptor(const std::string& path,
+                                                 int flags, mode_t mode) {
+  int fd = ::open(path.c_str(), flags, mode);
+  if (fd < 0) {
+    fail(errno);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd, *this);
+}
+
+std::unique_ptr<File> PosixHost::open_read(std::string_view name) {
+  check_break();
+  Resolved resolved;
+  if (int error = resolve(name, resolved); error != 0) {
+    fail(error);
+    return nullptr;
+  }
+  // Non-blocking, so that opening a FIFO cannot wait for a writer; only a
+  // regular file is read.
+  int fd = ::open(resolved.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    fail(errno);
+    return nullptr;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    fail(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    fail(ENOENT);
+    return nullptr;
+  }
+  if (!clear_nonblocking(fd)) {
+    fail(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd, *this);
+}
+
+std::unique_ptr<File> PosixHost::create(std::string_view name) {
+  check_break();
+  if (has_wildcard(name)) {
+    fail(ENOENT);
+    return nullptr;
+  }
+  if (std::optional<std::string> device = printer_device(name)) {
+    // A printer that is not there is an error, never a new file.
+    return open_descriptor(config_.device_directory + "/" + *device,
+                           O_WRONLY | O_CLOEXEC, 0);
+  }
+  Resolved resolved;
+  if (int error = resolve(name, resolved); error != 0) {
+    fail(error);
+    return nullptr;
+  }
+  // Non-blocking for the open only: a FIFO without a reader must not hang
+  // the run.
+  int fd = ::open(resolved.path.c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    fail(errno);
+    return nullptr;
+  }
+  if (!clear_nonblocking(fd)) {
+    fail(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd, *this);
+}
+
+std::unique_ptr<File> PosixHost::create_new(std::string_view name) {
+  check_break();
+  Resolved resolved;
+  if (int error = resolve(name, resolved); error != 0) {
+    fail(error);
+    return nullptr;
+  }
+  return open_descriptor(resolved.path,
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         0600);
+}
+
+bool PosixHost::remove(std::string_view name) {
+  check_break();
+  if (printer_device(name)) return fail(EACCES);
+  Resolved resolved;
+  if (int error = resolve(name, resolved); error != 0) return fail(error);
+  if (unlink(resolved.path.c_str()) != 0) return fail(errno);
+  return true;
+}
+
+NameStatus PosixHost::query_name(std::string_view name) {
+  check_break();
+  Resolved resolved;
+  if (int error = resolve(name, resolved); error != 0) {
+    fail(error);
+    return NameStatus::path_missing;
+  }
+  struct stat status;
+  if (lstat(resolved.path.c_str(), &status) == 0) return NameStatus::exists;
+  int error = errno;
+  if (error == ENOENT && stat(resolved.parent.c_str(), &status) == 0 &&
+      S_ISDIR(status.st_mode)) {
+    fail(ENOENT);
+    return NameStatus::file_missing;
+  }
+  fail(error);
+  return NameStatus::path_missing;
+}
+
+std::optional<FileIdentity> PosixHost::regular_file_identity(std::string_view name) {
+  check_break();
+  if (printer_device(name)) {
+    fail(ENOENT);
+    return std::nullopt;
+  }
+  Resolved resolved;
+  if (int error = resolve(name, resolved); error != 0) {
+    fail(error);
+    return std::nullopt;
+  }
+  struct stat status;
+  if (stat(resolved.path.c_str(), &status) != 0) {
+    fail(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    fail(ENOENT);
+    return std::nullopt;
+  }
+  return identity_of(status);
+}
+
+bool PosixHost::find_first(std::string_view pattern, SearchAttributes attributes,
+                           SearchRecord& record) {
+  check_break();
+  record = SearchRecord{};
+
+  std::size_t drive_length = (pattern.size() >= 2 && pattern[1] == ':') ? 2 : 0;
+  std::size_t separator = pattern.find_last_of("\\/");
+  std::size_t mask_start = (separator == std::string_view::npos ||
+                            separator < drive_length)
+                               ? drive_length
+                               : separator + 1;
+  std::string_view directory = pattern.substr(0, mask_start);
+  std::string_view mask = pattern.substr(mask_start);
+
+  Resolved resolved;
+  if (int error = resolve(directory, resolved); error != 0) return fail(error);
+  DIR* listing = opendir(resolved.path.c_str());
+  if (listing == nullptr) return fail(errno);
+
+  // Host names by their upper-case form: names differing only in case are
+  // one DOS name.
+  std::map<std::string, std::vector<std::string>> names;
+  while (dirent* entry = readdir(listing)) {
+    std::string_view host_name = entry->d_name;
+    if (host_name == "." || host_name == "..") continue;
+    if (host_name.find('\\') != std::string_view::npos) continue;
+    names[upper_case(host_name)].emplace_back(host_name);
+  }
+  closedir(listing);
+
+  for (const auto& [dos_name, spellings] : names) {
+    if (!wildcard_match(mask, dos_name)) continue;
+    // The spelling the resolver would open.
+    std::string chosen = spellings.front();
+    for (const std::string& spelling : spellings) {
+      if (spelling == dos_name) {
+        chosen = spelling;
+        break;
+      }
+      if (spelling < chosen) chosen = spelling;
+    }
+
+    struct stat status;
+    bool reached = stat(join_host(resolved.path, chosen).c_str(), &status) == 0;
+    bool is_regular = reached && S_ISREG(status.st_mode);
+    bool is_directory = reached && S_ISDIR(status.st_mode);
+    bool hidden = chosen[0] == '.';
+    bool wanted = !hidden &&
+                  (is_regular ||
+                   (is_directory &&
+                    attributes == SearchAttributes::files_and_directories));
+    if (!wanted) continue;
+    record.entries.push_back(
+        FoundEntry{dos_name, is_directory, identity_of(status)});
+  }
+
+  if (record.entries.empty()) return fail(ENOENT);
+  record.current = record.entries[0];
+  record.next = 1;
+  return true;
+}
+
+int PosixHost::error_number() const { return error_; }
+
+void PosixHost::set_error_number(int error) { error_ = error; }
+
+std::string PosixHost::error_text(int error) const { return std::strerror(error); }
+
+std::optional<std::string> PosixHost::environment(const char* variable) const {
+  const char* value = std::getenv(variable);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+LocalTime PosixHost::local_time() {
+  std::time_t now = std::time(nullptr);
+  struct tm broken_down {};
+  localtime_r(&now, &broken_down);
+  LocalTime time;
+  time.year = broken_down.tm_year + 1900;
+  time.month = broken_down.tm_mon + 1;
+  time.day = broken_down.tm_mday;
+  time.weekday = broken_down.tm_wday;
+  time.hour = broken_down.tm_hour;
+  time.minute = broken_down.tm_min;
+  time.second = broken_down.tm_sec;
+  return time;
+}
+
+CountryQuery PosixHost::query_country() {
+  errno = 0;
+  if (std::setlocale(LC_TIME, "") == nullptr) {
+    CountryQuery failed;
+    failed.error_number = errno != 0 ? errno : ENOENT;
+    error_ = failed.error_number;
+    return failed;
+  }
+  return country_from_formats(nl_langinfo(D_FMT), nl_langinfo(T_FMT));
+}
+
+void PosixHost::write_console(ConsoleStream stream, std::string_view text) {
+  check_break();
+  int fd = stream == ConsoleStream::output ? STDOUT_FILENO : STDERR_FILENO;
+  int error = write_all(fd, text.data(), text.size());
+  if (error != 0) fail(error);
+}
+
+int PosixHost::screen_width() {
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
+    struct winsize size {};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  }
+  return 80;
+}
+
+bool PosixHost::console_is_utf8() {
+  if (utf8_console_ < 0) {
+    std::setlocale(LC_CTYPE, "");
+    utf8_console_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? 1 : 0;
+  }
+  return utf8_console_ == 1;
+}
+
+bool PosixHost::output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool PosixHost::break_pending() const { return g_user_break != 0; }
+
+void PosixHost::acknowledge_break() { g_user_break = 0; }
+
+void PosixHost::start_break_checking() {
+  if (break_checking_started_) return;
+  for (int i = 0; i < 3; ++i) {
+    sigaction(kBreakSignals[i], nullptr, &saved_actions_[i]);
+    bool ignored = (saved_actions_[i].sa_flags & SA_SIGINFO) == 0 &&
+                   saved_actions_[i].sa_handler == SIG_IGN;
+    if (ignored) continue;  // nohup and background jobs keep it so
+    struct sigaction action {};
+    action.sa_handler = record_break;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocked read must return
+    sigaction(kBreakSignals[i], &action, nullptr);
+  }
+  break_checking_started_ = true;
+}
+
+void PosixHost::restore_break_checking() {
+  if (!break_checking_started_) return;
+  for (int i = 0; i < 3; ++i) sigaction(kBreakSignals[i], &saved_actions_[i], nullptr);
+  break_checking_started_ = false;
+}
+
+namespace {
+
+// One conversion of a strftime format: its letter and where it ends.
+struct Conversion {
+  char letter;
+  std::size_t end;
+};
+
+std::vector<Conversion> conversions_of(std::string_view format) {
+  std::vector<Conversion> conversions;
+  std::size_t i = 0;
+  while (i < format.size()) {
+    if (format[i] != '%') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < format.size() && std::strchr("_-0^#", format[j]) != nullptr &&
+           format[j] != '\0')
+      ++j;
+    while (j < format.size() && format[j] >= '0' && format[j] <= '9') ++j;
+    if (j < format.size() && (format[j] == 'E' || format[j] == 'O')) ++j;
+    if (j >= format.size()) break;
+    if (format[j] != '%') conversions.push_back(Conversion{format[j], j + 1});
+    i = j + 1;
+  }
+  return conversions;
+}
+
+int date_order_of(std::string_view date_format) {
+  std::string order;
+  auto note = [&order](char field) {
+    if (order.find(field) == std::string::npos) order += field;
+  };
+  for (const Conversion& conversion : conversions_of(date_format)) {
+    switch (conversion.letter) {
+      case 'd': case 'e': note('d'); break;
+      case 'm': case 'b': case 'B': case 'h': note('m'); break;
+      case 'y': case 'Y': note('y'); break;
+      case 'D': note('m'); note('d'); note('y'); break;
+      case 'F': note('y'); note('m'); note('d'); break;
+      default: break;
+    }
+  }
+  if (order == "dmy") return 1;
+  if (order == "ymd") return 2;
+  return 0;
+}
+
+}  // namespace
+
+CountryQuery country_from_formats(std::string_view date_format,
+                                  std::string_view time_format) {
+  CountryQuery query;
+  query.ok = true;
+  query.date_order = date_order_of(date_format);
+
+  bool separator_found = false;
+  for (const Conversion& conversion : conversions_of(time_format)) {
+    char letter = conversion.letter;
+    if (letter == 'H' || letter == 'k' || letter == 'T' || letter == 'R')
+      query.time_format = 1;
+    if (separator_found) continue;
+    if (letter == 'T' || letter == 'R' || letter == 'r') {
+      query.time_separator = ':';
+      separator_found = true;
+    } else if (letter == 'H' || letter == 'k' || letter == 'I' || letter == 'l') {
+      separator_found = true;
+      if (conversion.end < time_format.size()) {
+        unsigned char next = static_cast<unsigned char>(time_format[conversion.end]);
+        // A multibyte character or a further conversion is no separator.
+        bool printable = next >= 0x20 && next <= 0x7E && next != '%';
+        if (printable) query.time_separator = static_cast<char>(next);
+      }
+    }
+  }
+  return query;
+}
+
+}  // namespace calreg

@@ -7,6 +7,8 @@
 // spelled.
 #pragma once
 
+#include <sys/types.h>
+
 #include <csignal>
 #include <map>
 #include <string>
@@ -59,9 +61,24 @@ class PosixHost : public Host {
   std::string host_path(std::string_view name) const;
 
  private:
+  // Where a name leads on the host: the entry itself and the directory
+  // that holds (or would hold) it.
+  struct Resolved {
+    std::string path;
+    std::string parent;
+  };
+  // 0 and the resolved paths, or the error number (ENOENT for a drive
+  // without a host directory).
+  int resolve(std::string_view name, Resolved& resolved) const;
+  std::unique_ptr<File> open_descriptor(const std::string& path, int flags,
+                                        mode_t mode);
+  bool fail(int error);
+
   PosixHostConfig config_;
   DriveContext drives_;
+  std::string current_host_directory_;  // drive C:'s current directory
   int error_ = 0;
+  int utf8_console_ = -1;  // unknown until asked
   bool break_checking_started_ = false;
   struct sigaction saved_actions_[3];
 };

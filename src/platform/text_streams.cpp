@@ -1,1 +1,131 @@
-// (being written)
+#include "platform/text_streams.h"
+
+#include <cstring>
+
+namespace calreg {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr char kCtrlZ = 0x1A;
+
+}  // namespace
+
+TextReader::TextReader(File& file) : file_(file), buffer_(kBlockSize) {}
+
+bool TextReader::fill() {
+  if (at_end_) return false;
+  long got = file_.read(buffer_.data(), buffer_.size());
+  if (got <= 0) {
+    at_end_ = true;
+    failed_ = got < 0;
+    return false;
+  }
+  begin_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  return true;
+}
+
+bool TextReader::read_line(std::string_view& line, std::size_t max_chars) {
+  line_.clear();
+  while (line_.size() < max_chars) {
+    if (begin_ == end_ && !fill()) break;
+    // Copy the run of ordinary characters in one go, up to the first byte
+    // that needs a decision (LF, CR, Ctrl-Z) or the line's limit.
+    const char* start = buffer_.data() + begin_;
+    std::size_t room = max_chars - line_.size();
+    std::size_t avail = end_ - begin_;
+    std::size_t n = avail < room ? avail : room;
+    std::size_t run = 0;
+    while (run < n) {
+      char c = start[run];
+      if (c == '\n' || c == '\r' || c == kCtrlZ) break;
+      ++run;
+    }
+    line_.insert(line_.end(), start, start + run);
+    begin_ += run;
+    if (run == n) continue;
+    char c = start[run];
+    ++begin_;
+    if (c == '\r') continue;
+    if (c == kCtrlZ) {
+      // Text mode ends the input here, for good.
+      at_end_ = true;
+      begin_ = end_;
+      break;
+    }
+    line_.push_back('\n');
+    break;
+  }
+  line = std::string_view(line_.data(), line_.size());
+  return !line_.empty();
+}
+
+bool TextReader::rewind() {
+  begin_ = end_ = 0;
+  at_end_ = false;
+  failed_ = false;
+  return file_.rewind();
+}
+
+TextWriter::TextWriter(std::unique_ptr<File> file)
+    : file_(std::move(file)), buffer_(kBlockSize) {}
+
+TextWriter::~TextWriter() {
+  if (closed_) return;
+  if (used_ > 0 && !failed_) file_->write_at_exit(buffer_.data(), used_);
+  file_->close();
+}
+
+void TextWriter::write_buffer() {
+  if (used_ == 0) return;
+  // A break noticed here leaves the buffer full, for the exit path's flush.
+  if (!failed_ && !file_->write(buffer_.data(), used_)) failed_ = true;
+  used_ = 0;
+}
+
+void TextWriter::put(char c) {
+  if (c == '\n') {
+    if (used_ + 2 > buffer_.size()) write_buffer();
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+    return;
+  }
+  if (used_ == buffer_.size()) write_buffer();
+  buffer_[used_++] = c;
+}
+
+void TextWriter::write(std::string_view text) {
+  while (!text.empty()) {
+    const void* lf = std::memchr(text.data(), '\n', text.size());
+    std::size_t run = lf ? static_cast<const char*>(lf) - text.data() : text.size();
+    while (run > 0) {
+      if (used_ == buffer_.size()) write_buffer();
+      std::size_t room = buffer_.size() - used_;
+      std::size_t n = run < room ? run : room;
+      std::memcpy(buffer_.data() + used_, text.data(), n);
+      used_ += n;
+      text.remove_prefix(n);
+      run -= n;
+    }
+    if (lf) {
+      put('\n');
+      text.remove_prefix(1);
+    }
+  }
+}
+
+bool TextWriter::flush() {
+  write_buffer();
+  return !failed_;
+}
+
+bool TextWriter::close() {
+  if (closed_) return !failed_;
+  write_buffer();
+  closed_ = true;
+  if (!file_->close()) failed_ = true;
+  return !failed_;
+}
+
+}  // namespace calreg
