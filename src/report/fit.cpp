@@ -1,1 +1,126 @@
-// (being written)
+// The least-squares calibration line. The last digits of every result
+// depend on where the arithmetic rounds: sums and results are stored as
+// floats, two differences as doubles, and everything in between is
+// formed in long double (the 80-bit extended format), so each operand is
+// widened before it is used and each value rounded only where it is
+// stored.
+#include "report/fit.h"
+
+#include <cmath>
+#include <string>
+
+#include "report/numbers.h"
+
+namespace calreg {
+
+namespace {
+
+using Extended = long double;
+
+float to_float(Extended v) { return static_cast<float>(v); }
+double to_double(Extended v) { return static_cast<double>(v); }
+
+// What a calibration without a line leaves: the identity slope, so that
+// samples still convert, and no stale intercept or correlation from an
+// earlier report.
+int no_line(float& intercept, float& slope, float& correlation) {
+  intercept = 0;
+  slope = 1;
+  correlation = 0;
+  return 0;
+}
+
+bool all_concentrations_equal(const CalibrationTable& table, int count) {
+  for (int i = 1; i < count; ++i) {
+    if (table.points[i].concentration != table.points[0].concentration) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int fit_calibration(float& intercept, float& slope, float& correlation,
+                    const CalibrationTable& table, std::int16_t point_count) {
+  if (point_count < 2) return no_line(intercept, slope, correlation);
+  int count = point_count > 5 ? 5 : point_count;
+  if (all_concentrations_equal(table, count)) return no_line(intercept, slope, correlation);
+
+  float sx = 0, sy = 0, sxy = 0, sxx = 0, syy = 0;
+  for (int i = 0; i < count; ++i) {
+    Extended x = table.points[i].concentration;
+    Extended y = table.points[i].absorbance;
+    sx = to_float(sx + x);
+    sy = to_float(sy + y);
+    sxy = to_float(sxy + x * y);
+    sxx = to_float(sxx + x * x);
+    syy = to_float(syy + y * y);
+  }
+  if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(sxy) ||
+      !std::isfinite(sxx) || !std::isfinite(syy)) {
+    return no_line(intercept, slope, correlation);
+  }
+
+  const Extended n = static_cast<Extended>(count);
+  const Extended esx = sx, esy = sy, esxy = sxy, esxx = sxx, esyy = syy;
+  float qx = to_float(esx * esx);
+  float qy = to_float(esy * esy);
+  float dxx = to_float(esxx - static_cast<Extended>(qx) / n);
+  float dxy = to_float(esxy - (esx * esy) / n);
+  if (!std::isfinite(qx) || !std::isfinite(qy) || !std::isfinite(dxx) ||
+      !std::isfinite(dxy) || dxx == 0) {
+    return no_line(intercept, slope, correlation);
+  }
+
+  float new_slope = to_float(static_cast<Extended>(dxy) / static_cast<Extended>(dxx));
+  if (!std::isfinite(new_slope) || new_slope == 0) {
+    return no_line(intercept, slope, correlation);
+  }
+  Extended mean_y = esy / n;
+  Extended mean_x = esx / n;
+  float new_intercept = to_float(mean_y - mean_x * static_cast<Extended>(new_slope));
+
+  double vx = std::fabs(to_double(n * esxx - static_cast<Extended>(qx)));
+  double vy = std::fabs(to_double(n * esyy - static_cast<Extended>(qy)));
+  double vxy = to_double(static_cast<Extended>(vx) * static_cast<Extended>(vy));
+  Extended r = std::sqrt(static_cast<Extended>(vxy));
+  if (!std::isfinite(new_intercept) || !std::isfinite(vxy) || !std::isfinite(r) ||
+      r == 0) {
+    return no_line(intercept, slope, correlation);
+  }
+  float new_correlation = to_float((n * esxy - esx * esy) / r);
+  if (!std::isfinite(new_correlation)) return no_line(intercept, slope, correlation);
+
+  intercept = new_intercept;
+  slope = new_slope;
+  correlation = new_correlation;
+  return 1;
+}
+
+float sample_concentration(float absorbance, const CalibrationFit& fit) {
+  Extended a = absorbance;
+  return to_float((a - static_cast<Extended>(fit.intercept)) /
+                  static_cast<Extended>(fit.slope));
+}
+
+void write_equation_line(AnalysisState& state) {
+  if (state.settings.csv_output) return;
+  const RunSettings& settings = state.settings;
+  const CalibrationFit& fit = state.fit;
+
+  std::string line = "\nThe equation for the ";
+  line += std::to_string(state.table.point_count);
+  line += "-point curve is y = ";
+  append_fixed(line, static_cast<double>(fit.slope), 0, settings.conc_precision);
+  line += "x ";
+  line += fit.intercept < 0 ? '-' : '+';
+  line += ' ';
+  append_fixed(line, std::fabs(static_cast<double>(fit.intercept)), 0,
+               settings.abs_precision);
+  line += " (r = ";
+  append_fixed(line, static_cast<double>(fit.correlation), 0, settings.conc_precision);
+  line += ")\n\n";
+  state.output.write(line);
+  state.page.line_count = static_cast<std::uint16_t>(state.page.line_count + 3);
+}
+
+}  // namespace calreg
