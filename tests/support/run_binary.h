@@ -1,0 +1,60 @@
+// Runs the real calreg binary in a child process with a controlled
+// environment and working directory, and captures its standard output,
+// standard error and exit status. Options cover what the end-to-end tests
+// need: a file-size limit, ignored signals, a signal sent mid-run.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace calreg::testing {
+
+struct RunOptions {
+  std::vector<std::string> arguments;  // after the program's name
+  std::string directory;               // working directory; empty: unchanged
+  // The child's whole environment. PATH is not added.
+  std::map<std::string, std::string> environment{{"LC_ALL", "C"}};
+  long file_size_limit = -1;           // RLIMIT_FSIZE in bytes; -1: none
+  std::vector<int> ignored_signals;    // set to SIG_IGN before exec
+  std::vector<int> signals;            // sent, in turn, once the trigger is seen
+  std::string signal_when_output_has; // trigger: this text on stdout
+  // trigger: this file holds this text (path, text)
+  std::pair<std::string, std::string> signal_when_file_has;
+  int signal_delay_ms = 0;             // then wait this long
+  std::string stdout_file;             // redirect stdout to this host file
+  std::string binary;                  // empty: the calreg under test
+  int terminal_columns = 0;            // >0: stdout is a pseudo-terminal this wide
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;        // exit status, or -1 when killed by a signal
+  int killed_by = 0;      // the signal that killed it
+  double seconds = 0;     // wall time of the run
+  double signal_to_exit_seconds = -1;  // from the signal to the exit
+};
+
+RunResult run_calreg(const RunOptions& options);
+
+// Host-file helpers for the tests.
+std::string read_host_file(const std::string& path);
+void write_host_file(const std::string& path, const std::string& bytes);
+
+// A fresh directory under the system's temporary directory, removed by the
+// destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace calreg::testing
