@@ -1,0 +1,265 @@
+// Whole runs in-process on the test host: report files in, the results
+// file, the console and the exit status out. These pin the arithmetic to
+// the last digit from report text, the failure paths of one report inside
+// a batch, and the page logic as a report drives it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "app/program.h"
+#include "support/fake_host.h"
+
+namespace calreg::testing {
+namespace {
+
+struct Standard {
+  std::string name, concentration, absorbance;
+};
+
+std::string column_line(const std::string& name, const std::string& at12,
+                        const std::string& at30) {
+  std::string line = name;
+  line.resize(12, ' ');
+  line += at12;
+  line.resize(30, ' ');
+  return line + at30 + "\r\n";
+}
+
+std::string report(const std::vector<Standard>& standards,
+                   const std::vector<std::string>& absorbances) {
+  std::string s = "OPERATOR             A. Tester    \r\n"
+                  "SAMPLE      CONC              ABS\r\n";
+  for (const auto& st : standards) s += column_line(st.name, st.concentration, st.absorbance);
+  s += "SAMPLE      DIL               ABS\r\n";
+  s += "------------------------------------\r\n";
+  int n = 0;
+  for (const auto& a : absorbances) s += column_line("S" + std::to_string(++n), "1", a);
+  return s;
+}
+
+const std::vector<Standard> kFive = {{"BLANK", "0.000", "0.000"},
+                                     {"STANDARD 1", "1.000", "0.052"},
+                                     {"STANDARD 2", "2.000", "0.101"},
+                                     {"STANDARD 3", "5.000", "0.248"},
+                                     {"STANDARD 4", "10.000", "0.490"}};
+
+class BatchTest : public ::testing::Test {
+ protected:
+  int run(std::vector<std::string> args) {
+    args.insert(args.begin(), "calreg");
+    return run_program(host, args);
+  }
+  std::string results(const std::string& name = "B7.REP") {
+    return host.read_file(host.c_path("WORK/" + name));
+  }
+  void put(const std::string& name, const std::string& text) {
+    host.write_file(host.c_path("WORK/" + name), text);
+  }
+  static std::string sample_row(const std::string& name, const std::string& abs,
+                                const std::string& conc) {
+    std::string n = name;
+    n.resize(12, ' ');
+    std::string a(10 - std::min<std::size_t>(10, abs.size()), ' ');
+    std::string c(11 - std::min<std::size_t>(11, conc.size()), ' ');
+    return n + "\t\t" + a + abs + "\t" + c + conc + "\r\n";
+  }
+  FakeHost host;
+};
+
+TEST_F(BatchTest, EquationLinesToTheLastDigit) {
+  struct Case {
+    std::vector<Standard> standards;
+    std::vector<std::string> switches;
+    std::string sample, equation, row;
+  };
+  const std::vector<Case> cases = {
+      {{{"BLANK", "0.000", "0.000"}, {"STANDARD 1", "2.000", "0.110"}, {"STANDARD 2", "4.000", "0.210"}},
+       {}, "0.150", "y = 0.05250x + 0.002 (r = 0.99962)", sample_row("S1", "0.150", "2.82540")},
+      {kFive, {}, "0.300", "y = 0.04887x + 0.002 (r = 0.99997)", sample_row("S1", "0.300", "6.09227")},
+      {{{"BLANK", "0.000", "0.000"}, {"STANDARD 1", "1.000", "0.100"}},
+       {}, "0.050", "y = 0.10000x + 0.000 (r = 1.00000)", sample_row("S1", "0.050", "0.50000")},
+      {{{"BLANK", "0.000", "0.000"}, {"STANDARD 1", "7.000", "0.333"}},
+       {}, "0.100", "y = 0.04757x - 0.000 (r = 1.00000)", sample_row("S1", "0.100", "2.10210")},
+      {{{"BLANK", "1.000", "0.000"}, {"STANDARD 1", "2.000", "-0.100"}},
+       {}, "-0.050", "y = -0.10000x + 0.100 (r = -1.00000)", sample_row("S1", "-0.050", "1.50000")},
+      {kFive, {"/P9"}, "0.150", "y = 0.04887x + 0.002263805 (r = 0.99997)",
+       sample_row("S1", "0.150000006", "3.02297")},
+  };
+  for (const auto& c : cases) {
+    put("B7.TXT", report(c.standards, {c.sample}));
+    std::vector<std::string> args = c.switches;
+    args.push_back("b7");
+    ASSERT_EQ(run(args), 0) << host.err;
+    std::string r = results();
+    EXPECT_NE(r.find("\r\nThe equation for the " + std::to_string(c.standards.size()) +
+                     "-point curve is " + c.equation + "\r\n\r\n"),
+              std::string::npos)
+        << c.equation << "\n" << r;
+    EXPECT_NE(r.find(c.row), std::string::npos) << c.row << "\n" << r;
+  }
+}
+
+TEST_F(BatchTest, MissingCalibrationLinesWarnAndTheRunGoesOn) {
+  struct Case {
+    std::vector<Standard> standards;
+    std::string warnings, equation;
+  };
+  const std::string few = "\a\t   >>> WARNING: Less than 5 standards!\n";
+  const std::string none = "\a\t   >>> WARNING: Insufficient data for linear regression!\n";
+  const std::vector<Case> cases = {
+      {kFive, "", "5-point curve is y = 0.04887x"},
+      {{kFive[0], kFive[1], kFive[2], kFive[4]}, few, "3-point curve is y = 0.05050x"},
+      {{kFive[0]}, few + none, "1-point curve is y = 1.00000x + 0.000 (r = 0.00000)"},
+      {{kFive[1], kFive[2]}, few + none, "0-point curve is y = 1.00000x + 0.000 (r = 0.00000)"},
+  };
+  for (const auto& c : cases) {
+    host.err.clear();
+    put("B7.TXT", report(c.standards, {"0.100"}));
+    ASSERT_EQ(run({"b7"}), 0);
+    EXPECT_EQ(host.err.substr(host.err.find("kind.\n") + 6), c.warnings);
+    EXPECT_NE(results().find(c.equation), std::string::npos) << c.equation;
+    EXPECT_NE(results().find("\r\nEnd of report.\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(BatchTest, SectionLinesDecideWhatIsRead) {
+  // One SAMPLE line: the calibration is read, there is no sample table.
+  put("B7.TXT", "SAMPLE\r\nBLANK       0.000\r\nSTANDARD 1  1.000             0.100\r\nS1 0.1\r\n");
+  ASSERT_EQ(run({"b7"}), 0);
+  std::string r = results();
+  EXPECT_NE(r.find("2-point curve"), std::string::npos);
+  EXPECT_EQ(r.find("Sample\t"), std::string::npos);
+  EXPECT_EQ(r.substr(r.size() - 18), "\r\nEnd of report.\r\n");
+
+  // No SAMPLE line: the header may come from anywhere, no calibration.
+  put("B7.TXT", "BLANK       0.000\r\nwhere BATCH was      LOT-9       \r\n");
+  host.err.clear();
+  ASSERT_EQ(run({"b7"}), 0);
+  r = results();
+  EXPECT_NE(r.find("BATCH      : LOT-9       \r\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("0-point curve"), std::string::npos);
+  EXPECT_EQ(r.find("Sample\t"), std::string::npos);
+  EXPECT_NE(host.err.find("Insufficient data"), std::string::npos);
+}
+
+TEST_F(BatchTest, LineEndsAndStrayBytesDoNotChangeTheResults) {
+  std::string clean = report(kFive, {"0.150", "0.300", "0.010"});
+  put("B7.TXT", clean);
+  ASSERT_EQ(run({"b7"}), 0);
+  const std::string expected = results();
+
+  auto replace_all = [](std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size())
+      s.replace(p, from.size(), to);
+    return s;
+  };
+  std::string bare_lf = replace_all(clean, "\r\n", "\n");
+  const std::vector<std::string> variants = {
+      bare_lf,
+      replace_all(clean, "\r\n", "\n\r"),
+      "\n" + bare_lf,  // a leading LF: an empty first line
+      // NUL, Ctrl-Z, DEL, bytes above 0x7F, a printer escape's ESC.
+      replace_all(replace_all(clean, "SAMPLE      DIL", std::string("\x1bSAMPLE      DIL\x00\x1a", 20)),
+                  "S2", "S\x7f\x80\xff" "2"),
+  };
+  for (const auto& text : variants) {
+    put("B7.TXT", text);
+    ASSERT_EQ(run({"b7"}), 0);
+    EXPECT_EQ(results(), expected);
+  }
+}
+
+TEST_F(BatchTest, AnEmptyReportStillGetsItsBlock) {
+  put("B7.TXT", "");
+  ASSERT_EQ(run({"b7"}), 0);
+  std::string r = results();
+  EXPECT_NE(r.find("OPERATOR   : \r\n"), std::string::npos);
+  EXPECT_NE(r.find("0-point curve"), std::string::npos);
+  EXPECT_EQ(r.substr(r.size() - 18), "\r\nEnd of report.\r\n");
+}
+
+TEST_F(BatchTest, PagesFollowTheCountedLines) {
+  std::vector<std::string> sixty(60, "0.100");
+  put("B7.TXT", report(kFive, sixty));
+  ASSERT_EQ(run({"/F", "b7"}), 0);
+  std::string r = results();
+  std::size_t second_page = r.find("\f", 1);
+  ASSERT_NE(second_page, std::string::npos);
+  std::string first = r.substr(0, second_page), rest = r.substr(second_page);
+  auto rows = [](const std::string& s) {
+    std::size_t n = 0;
+    for (std::size_t p = 0; (p = s.find("\r\nS", p)) != std::string::npos; ++p)
+      n += std::isdigit(static_cast<unsigned char>(s[p + 3])) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(rows(first), 32u);
+  EXPECT_EQ(rest.substr(0, rest.find("\r\n") + 2), "\fFILE: C:\\WORK\\B7.TXT\r\n");
+  EXPECT_NE(rest.find("Calc. Conc (mg/L)\t\tPage 2\r\n"), std::string::npos);
+  EXPECT_EQ(rows(rest), 28u);
+  EXPECT_EQ(rest.substr(rest.size() - 19), "\r\nEnd of report.\r\n\f");
+}
+
+// A host whose open of one name fails as an unreadable file would.
+class UnreadableHost : public FakeHost {
+ public:
+  std::string refused;
+  std::unique_ptr<File> open_read(std::string_view name) override {
+    if (name == refused) {
+      set_error_number(EACCES);
+      return nullptr;
+    }
+    return FakeHost::open_read(name);
+  }
+};
+
+TEST(BatchFailures, AnUnreadableReportEndsTheRunAndEarlierBlocksSurvive) {
+  UnreadableHost host;
+  host.write_file(host.c_path("WORK/A.TXT"), report(kFive, {"0.100"}));
+  host.write_file(host.c_path("WORK/B.TXT"), report(kFive, {"0.100"}));
+  host.refused = "C:\\WORK\\B.TXT";
+  EXPECT_EQ(run_program(host, {"calreg", "*.txt", "all"}), 1);
+  const std::string message = "\n\aC:\\WORK\\B.TXT: Permission denied\n";
+  EXPECT_EQ(host.err.substr(host.err.size() - message.size()), message);
+  std::string r = host.read_file(host.c_path("WORK/ALL.REP"));
+  EXPECT_EQ(r.find("B.TXT"), std::string::npos);
+  EXPECT_EQ(r.substr(r.size() - 18), "\r\nEnd of report.\r\n");
+  // No copy left behind.
+  EXPECT_FALSE(host.exists(host.c_path("WORK/CALRE0.$$$")));
+}
+
+// A host on which no directory can hold a temporary copy.
+class NoTemporaryHost : public FakeHost {
+ public:
+  NameStatus query_name(std::string_view name) override {
+    if (name.find("CALRE") != std::string_view::npos) return NameStatus::path_missing;
+    return FakeHost::query_name(name);
+  }
+};
+
+TEST(BatchFailures, NoTemporaryNameSkipsTheContentButNotTheEndLine) {
+  NoTemporaryHost host;
+  host.write_file(host.c_path("WORK/B7.TXT"), report(kFive, {"0.100"}));
+  EXPECT_EQ(run_program(host, {"calreg", "b7"}), 0);
+  EXPECT_EQ(host.read_file(host.c_path("WORK/B7.REP")), "\r\nEnd of report.\r\n");
+  EXPECT_EQ(host.err.find("WARNING"), std::string::npos);
+}
+
+TEST(BatchFailures, TemporaryDirectoriesAreTriedInOrder) {
+  FakeHost host;
+  host.write_file(host.c_path("WORK/B7.TXT"), report(kFive, {"0.100"}));
+  host.make_directory(host.c_path("TEMPDIR"));
+  host.env["TMP"] = "C:\\MISSING";
+  host.env["TEMP"] = "C:\\TEMPDIR";
+  // A planted link at the first name is never written through.
+  host.write_file(host.c_path("victim"), "precious");
+  std::filesystem::create_symlink(host.c_path("victim"), host.c_path("TEMPDIR/CALRE0.$$$"));
+  EXPECT_EQ(run_program(host, {"calreg", "b7"}), 0) << host.err;
+  EXPECT_EQ(host.read_file(host.c_path("victim")), "precious");
+  EXPECT_NE(host.read_file(host.c_path("WORK/B7.REP")).find("5-point curve"), std::string::npos);
+  EXPECT_FALSE(host.exists(host.c_path("TEMPDIR/CALRE1.$$$")));
+  EXPECT_TRUE(std::filesystem::is_symlink(host.c_path("TEMPDIR/CALRE0.$$$")));
+}
+
+}  // namespace
+}  // namespace calreg::testing
