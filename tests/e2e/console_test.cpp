@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "support/run_binary.h"
 
@@ -41,7 +40,7 @@ std::string report_text(int samples) {
 // Everything up to the last complete line, time stamps masked.
 std::string whole_lines(const std::string& results) {
   std::string s = results.substr(0, results.rfind("\r\n") + 2);
-  return std::regex_replace(s, std::regex("REPORT TIME: [^\r]*\r\n"), "REPORT TIME: *\r\n");
+  return mask_report_time(s);
 }
 
 class BreakTest : public ::testing::Test {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "support/run_binary.h"
 
@@ -22,10 +21,7 @@ std::string dos_form(const std::string& host_path) {
   return dos;
 }
 
-std::string mask_time(const std::string& results) {
-  return std::regex_replace(results, std::regex("REPORT TIME: [^\r]*\r\n"),
-                            "REPORT TIME: *\r\n");
-}
+std::string mask_time(const std::string& results) { return mask_report_time(results); }
 
 // Lines joined with CR LF, as the results file holds them.
 std::string crlf(const std::vector<std::string>& lines) {

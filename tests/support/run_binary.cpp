@@ -141,6 +141,19 @@ RunResult run_calreg(const RunOptions& options) {
   return result;
 }
 
+std::string mask_report_time(const std::string& results) {
+  const std::string key = "REPORT TIME: ";
+  std::string masked;
+  std::size_t from = 0;
+  for (std::size_t at; (at = results.find(key, from)) != std::string::npos;) {
+    std::size_t end = results.find("\r\n", at);
+    if (end == std::string::npos) break;
+    masked += results.substr(from, at - from) + key + "*";
+    from = end;
+  }
+  return masked + results.substr(from);
+}
+
 std::string read_host_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

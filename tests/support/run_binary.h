@@ -38,6 +38,9 @@ struct RunResult {
 
 RunResult run_calreg(const RunOptions& options);
 
+// The results with every "REPORT TIME: ..." line's text replaced by "*".
+std::string mask_report_time(const std::string& results);
+
 // Host-file helpers for the tests.
 std::string read_host_file(const std::string& path);
 void write_host_file(const std::string& path, const std::string& bytes);
