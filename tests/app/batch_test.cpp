@@ -160,7 +160,7 @@ TEST_F(BatchTest, LineEndsAndStrayBytesDoNotChangeTheResults) {
       replace_all(clean, "\r\n", "\n\r"),
       "\n" + bare_lf,  // a leading LF: an empty first line
       // NUL, Ctrl-Z, DEL, bytes above 0x7F, a printer escape's ESC.
-      replace_all(replace_all(clean, "SAMPLE      DIL", std::string("\x1bSAMPLE      DIL\x00\x1a", 20)),
+      replace_all(replace_all(clean, "SAMPLE      DIL", std::string("\x1bSAMPLE      DIL\x00\x1a", 18)),
                   "S2", "S\x7f\x80\xff" "2"),
   };
   for (const auto& text : variants) {
