@@ -143,5 +143,26 @@ TEST_F(ResultsTest, TheExamplesGiveTheirResults) {
   EXPECT_EQ(all.find('\n'), all.find("\r\n") + 1);
 }
 
+TEST_F(ResultsTest, AReportNamedAsTheOutputIsNeverEmptied) {
+  // What an unquoted *.TXT becomes: the shell passes two report names.
+  const std::string pb = example("PB1003.TXT");
+  write_host_file(dir / "CU0924.TXT", example("CU0924.TXT"));
+  write_host_file(dir / "PB1003.TXT", pb);
+  RunResult r = run({"CU0924.TXT", "PB1003.TXT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read_host_file(dir / "PB1003.TXT"), pb);
+  EXPECT_NE(r.err.find("\\PB1003.TXT is a report file: it is left untouched."), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Quote wildcard patterns"), std::string::npos);
+  EXPECT_EQ(r.out.find("Processing"), std::string::npos);
+
+  // An older results file, or any other file that holds no report, is
+  // emptied and rewritten as before.
+  write_host_file(dir / "OLD.REP", "yesterday's results\r\n SAMPLES were fine\r\n");
+  r = run({"CU0924.TXT", "old"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_host_file(dir / "OLD.REP").find("yesterday"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace calreg::testing
