@@ -7,48 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/stub_host.h"
+
 namespace calreg {
 namespace {
 
-// Answers the country query and records the error stream.
-class CountryHost : public Host {
- public:
-  CountryQuery country;
-  std::string err;
-  std::string out;
-
-  const DriveContext& drives() const override { return drives_; }
-  std::unique_ptr<File> open_read(std::string_view) override { return nullptr; }
-  std::unique_ptr<File> create(std::string_view) override { return nullptr; }
-  std::unique_ptr<File> create_new(std::string_view) override { return nullptr; }
-  bool remove(std::string_view) override { return false; }
-  NameStatus query_name(std::string_view) override { return NameStatus::file_missing; }
-  std::optional<FileIdentity> regular_file_identity(std::string_view) override {
-    return std::nullopt;
-  }
-  bool find_first(std::string_view, SearchAttributes, SearchRecord&) override { return false; }
-  int error_number() const override { return 0; }
-  void set_error_number(int) override {}
-  std::string error_text(int error) const override {
-    return error == 2 ? "No such file or directory" : "Unknown error";
-  }
-  std::optional<std::string> environment(const char*) const override { return std::nullopt; }
-  LocalTime local_time() override { return {}; }
-  CountryQuery query_country() override { return country; }
-  void write_console(ConsoleStream stream, std::string_view text) override {
-    (stream == ConsoleStream::error ? err : out) += text;
-  }
-  int screen_width() override { return 80; }
-  bool console_is_utf8() override { return false; }
-  bool output_is_terminal() override { return false; }
-  void start_break_checking() override {}
-  void restore_break_checking() override {}
-  bool break_pending() const override { return false; }
-  void acknowledge_break() override {}
-
- private:
-  DriveContext drives_;
-};
 
 CountryInfo country(int date_order, int time_format, char separator) {
   CountryInfo info;
@@ -152,7 +115,7 @@ TEST(ClockTime, SeparatorStandsTwiceInTheClockOnly) {
 }
 
 TEST(LoadCountryInfo, FillsTheRecord) {
-  CountryHost host;
+  testing::StubHost host;
   host.country = {true, 1, '.', 1, 0};
   CountryInfo info;
   load_country_info(host, info);
@@ -163,7 +126,7 @@ TEST(LoadCountryInfo, FillsTheRecord) {
 }
 
 TEST(LoadCountryInfo, FailedQueryIsReportedAndLeavesZero) {
-  CountryHost host;
+  testing::StubHost host;
   host.country = {false, 1, '.', 1, 2};
   CountryInfo info;
   load_country_info(host, info);

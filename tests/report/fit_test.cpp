@@ -9,43 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/stub_host.h"
+
 #include "report/numbers.h"
 #include "support/memory_file.h"
 
 namespace calreg {
 namespace {
 
-// Only the results file matters here; the host is never asked anything.
-class SilentHost : public Host {
- public:
-  const DriveContext& drives() const override { return drives_; }
-  std::unique_ptr<File> open_read(std::string_view) override { return nullptr; }
-  std::unique_ptr<File> create(std::string_view) override { return nullptr; }
-  std::unique_ptr<File> create_new(std::string_view) override { return nullptr; }
-  bool remove(std::string_view) override { return false; }
-  NameStatus query_name(std::string_view) override { return NameStatus::file_missing; }
-  std::optional<FileIdentity> regular_file_identity(std::string_view) override {
-    return std::nullopt;
-  }
-  bool find_first(std::string_view, SearchAttributes, SearchRecord&) override { return false; }
-  int error_number() const override { return 0; }
-  void set_error_number(int) override {}
-  std::string error_text(int) const override { return ""; }
-  std::optional<std::string> environment(const char*) const override { return std::nullopt; }
-  LocalTime local_time() override { return {}; }
-  CountryQuery query_country() override { return {}; }
-  void write_console(ConsoleStream, std::string_view) override {}
-  int screen_width() override { return 80; }
-  bool console_is_utf8() override { return false; }
-  bool output_is_terminal() override { return false; }
-  void start_break_checking() override {}
-  void restore_break_checking() override {}
-  bool break_pending() const override { return false; }
-  void acknowledge_break() override {}
-
- private:
-  DriveContext drives_;
-};
 
 // Points as a report gives them: the texts of its columns.
 using Points = std::vector<std::pair<const char*, const char*>>;
@@ -92,7 +63,7 @@ class FitTest : public ::testing::Test {
 
   static std::string line(const std::string& sentence) { return "\n" + sentence + "\n\n"; }
 
-  SilentHost host_;
+  testing::StubHost host_;
   RunSettings settings_;
   CountryInfo country_;
   std::string bytes_;

@@ -7,46 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/stub_host.h"
+
 #include "report/fit.h"
 #include "support/memory_file.h"
 
 namespace calreg {
 namespace {
-
-// A host with a fixed clock and screen width; nothing else is asked.
-class ClockHost : public Host {
- public:
-  LocalTime clock{1997, 9, 24, 3, 22, 30, 15};
-  int width = 80;
-
-  const DriveContext& drives() const override { return drives_; }
-  std::unique_ptr<File> open_read(std::string_view) override { return nullptr; }
-  std::unique_ptr<File> create(std::string_view) override { return nullptr; }
-  std::unique_ptr<File> create_new(std::string_view) override { return nullptr; }
-  bool remove(std::string_view) override { return false; }
-  NameStatus query_name(std::string_view) override { return NameStatus::file_missing; }
-  std::optional<FileIdentity> regular_file_identity(std::string_view) override {
-    return std::nullopt;
-  }
-  bool find_first(std::string_view, SearchAttributes, SearchRecord&) override { return false; }
-  int error_number() const override { return 0; }
-  void set_error_number(int) override {}
-  std::string error_text(int) const override { return ""; }
-  std::optional<std::string> environment(const char*) const override { return std::nullopt; }
-  LocalTime local_time() override { return clock; }
-  CountryQuery query_country() override { return {}; }
-  void write_console(ConsoleStream, std::string_view) override {}
-  int screen_width() override { return width; }
-  bool console_is_utf8() override { return false; }
-  bool output_is_terminal() override { return false; }
-  void start_break_checking() override {}
-  void restore_break_checking() override {}
-  bool break_pending() const override { return false; }
-  void acknowledge_break() override {}
-
- private:
-  DriveContext drives_;
-};
 
 std::string crlf(const std::string& text) {
   std::string out;
@@ -129,7 +96,7 @@ class WriterTest : public ::testing::Test {
     return rows;
   }
 
-  ClockHost host_;
+  testing::StubHost host_;
   RunSettings settings_;
   CountryInfo country_;
   std::string bytes_;
