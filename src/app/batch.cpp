@@ -4,6 +4,7 @@
 
 #include "app/file_names.h"
 #include "console/fatal.h"
+#include "platform/process_exit.h"
 #include "platform/text_streams.h"
 #include "report/analysis_state.h"
 #include "report/reader.h"
@@ -76,6 +77,16 @@ void remove_results_file(Host& host, const std::string& output_name,
   fatal_error(host, "Insufficient disk space!\n");
 }
 
+// A fatal condition inside a report ends the run. The blocks before it are
+// written out here, where a full disk can still be told and the cut file
+// removed; the exit path's own last write could only fail silently.
+void write_out_before_exit(Host& host, TextWriter& output,
+                           const std::string& output_name, const FileIdentity& written) {
+  if (output.flush()) return;
+  remove_results_file(host, output_name, written);
+  host.write_console(ConsoleStream::error, "\n\aInsufficient disk space!\n\n");
+}
+
 std::string directory_prefix(const std::string& pattern) {
   std::size_t cut = pattern.find_last_of("\\/");
   if (cut != std::string::npos) return pattern.substr(0, cut + 1);
@@ -115,7 +126,12 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
     if (record.current.name.size() < 12) line.append(12 - record.current.name.size(), ' ');
     host.write_console(ConsoleStream::output, line + " ==> " + output_name + "\n");
     state.report_path = prefix + record.current.name;
-    analyse_report(state);
+    try {
+      analyse_report(state);
+    } catch (const ProcessExit&) {
+      write_out_before_exit(host, output, output_name, written);
+      throw;
+    }
     if (output.failed()) disk_full(host, output_name, written);
     found = next_report(host, record, false, report_pattern, written);
   }

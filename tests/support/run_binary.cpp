@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -62,6 +63,24 @@ using Clock = std::chrono::steady_clock;
   _exit(127);
 }
 
+// The peak resident set (VmHWM, KiB) of the process once it runs
+// `binary`, 0 before. Before the exec the child is a copy of the test
+// process, whose size says nothing about the program; the rusage of
+// wait4 would count that copy too.
+long peak_rss_after_exec(pid_t pid, const std::string& binary) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  if (std::filesystem::read_symlink(proc + "/exe", error) !=
+      std::filesystem::canonical(binary, error))
+    return 0;
+  std::ifstream status(proc + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
 }  // namespace
 
 RunResult run_calreg(const RunOptions& options) {
@@ -78,6 +97,7 @@ RunResult run_calreg(const RunOptions& options) {
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
   }
+  const std::string binary = options.binary.empty() ? CALREG_BINARY : options.binary;
   auto start = Clock::now();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
@@ -106,8 +126,9 @@ RunResult run_calreg(const RunOptions& options) {
       signal_time = Clock::now();
       signalled = true;
     }
-    int timeout = signalled ? -1 : 5;
+    int timeout = signalled ? 10 : 5;
     int ready = poll(fds, 2, timeout);
+    result.max_rss_kb = std::max(result.max_rss_kb, peak_rss_after_exec(pid, binary));
     if (ready < 0 && errno != EINTR) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
@@ -131,7 +152,10 @@ RunResult run_calreg(const RunOptions& options) {
     }
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  // The last look before the exit, then the end itself.
+  result.max_rss_kb = std::max(result.max_rss_kb, peak_rss_after_exec(pid, binary));
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   auto end = Clock::now();
   result.seconds = std::chrono::duration<double>(end - start).count();
   if (!options.signals.empty() && signalled)

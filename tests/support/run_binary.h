@@ -34,6 +34,7 @@ struct RunResult {
   int killed_by = 0;      // the signal that killed it
   double seconds = 0;     // wall time of the run
   double signal_to_exit_seconds = -1;  // from the signal to the exit
+  long max_rss_kb = 0;    // the program's peak resident set (KiB), sampled
 };
 
 RunResult run_calreg(const RunOptions& options);

@@ -1,0 +1,88 @@
+// A report that changes between the directory search and its analysis:
+// removed, or replaced by a directory, a FIFO, a dangling link or a link
+// loop (or made unreadable, where permissions count). The run stops on it
+// with its name and the system's error text; the blocks of the reports
+// before it stay whole in the results file, and no copy is left.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/program.h"
+#include "support/fake_host.h"
+
+namespace calreg::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kReport =
+    "OPERATOR             Ann\nSAMPLE\nBLANK       0.0\n"
+    "STANDARD 1  1.0               0.1\nSTANDARD 2  2.0               0.2\n"
+    "SAMPLE\n-\nS1                            0.15\n";
+
+// Runs `after_search` once, right after the batch run's search took its
+// snapshot of the directory.
+class ChangingHost : public FakeHost {
+ public:
+  std::function<void()> after_search;
+
+  bool find_first(std::string_view pattern, SearchAttributes attributes,
+                  SearchRecord& record) override {
+    bool found = FakeHost::find_first(pattern, attributes, record);
+    if (attributes == SearchAttributes::plain_files && after_search) {
+      auto change = std::move(after_search);
+      after_search = nullptr;
+      change();
+    }
+    return found;
+  }
+};
+
+struct Change {
+  const char* what;
+  std::function<void(const std::string& path)> apply;
+};
+
+TEST(ReportChangedAfterTheSearch, StopsOnItKeepingTheBlocksBefore) {
+  std::vector<Change> changes = {
+      {"removed", [](const std::string& p) { fs::remove(p); }},
+      {"directory", [](const std::string& p) { fs::remove(p); fs::create_directory(p); }},
+      {"fifo", [](const std::string& p) { fs::remove(p); mkfifo(p.c_str(), 0644); }},
+      {"dangling link", [](const std::string& p) { fs::remove(p); fs::create_symlink("nowhere", p); }},
+      {"link loop", [](const std::string& p) { fs::remove(p); fs::create_symlink("B.TXT", p); }},
+  };
+  if (geteuid() != 0)
+    changes.push_back({"unreadable", [](const std::string& p) { chmod(p.c_str(), 0); }});
+
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ChangingHost host;
+    host.write_file(host.c_path("WORK/A.TXT"), kReport);
+    host.write_file(host.c_path("WORK/B.TXT"), kReport);
+    host.write_file(host.c_path("WORK/C.TXT"), kReport);
+    const std::string b = host.c_path("WORK/B.TXT");
+    host.after_search = [&] { change.apply(b); };
+
+    int status = run_program(host, {"calreg", "*.TXT", "ALL.REP"});
+
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(host.out.find("\tB.TXT        ==> C:\\WORK\\ALL.REP\n"), std::string::npos);
+    EXPECT_EQ(host.out.find("C.TXT"), std::string::npos) << host.out;
+    std::size_t message = host.err.find("\n\aC:\\WORK\\B.TXT: ");
+    ASSERT_NE(message, std::string::npos) << host.err;
+    EXPECT_GT(host.err.size(), message + 20);  // the error text follows
+    std::string results = host.read_file(host.c_path("WORK/ALL.REP"));
+    EXPECT_EQ(results.find("REPORT FILE: "), results.rfind("REPORT FILE: "));
+    EXPECT_NE(results.find("REPORT FILE: C:\\WORK\\A.TXT\r\n"), std::string::npos);
+    EXPECT_EQ(results.substr(results.size() - 18), "\r\nEnd of report.\r\n");
+    for (const auto& entry : fs::directory_iterator(host.c_path("WORK")))
+      EXPECT_NE(entry.path().filename().string().rfind("CALRE", 0), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace calreg::testing
