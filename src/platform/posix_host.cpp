@@ -92,15 +92,79 @@ std::string dos_directory_below(const std::string& root_path,
   return upper_case(dos);
 }
 
+// Listing a directory costs in proportion to its size; asking for each
+// spelling in case of a name costs in proportion to 2^letters. A run over
+// thousands of reports in one directory looks up its temporary name there
+// several times a report, so a large directory is probed rather than
+// listed when the name has few letters.
+constexpr off_t kSmallDirectoryBytes = 32 * 1024;
+constexpr int kMostProbedLetters = 6;
+
+enum class Probe { found, absent, not_probed };
+
+// The first spelling of `component`, in byte order, that differs from it
+// only in the case of ASCII letters and exists in `directory`: exactly the
+// entry a listing would choose.
+Probe probe_case_spellings(const std::string& directory, const std::string& component,
+                           std::string& best) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < component.size(); ++i) {
+    char c = component[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters.push_back(i);
+  }
+  if (letters.size() > kMostProbedLetters) return Probe::not_probed;
+  // Each spelling is asked for relative to the open directory: one lookup,
+  // not the whole path again.
+  int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_fd < 0) return Probe::not_probed;
+  struct stat status;
+  if (fstat(directory_fd, &status) != 0 || status.st_size <= kSmallDirectoryBytes) {
+    ::close(directory_fd);
+    return Probe::not_probed;
+  }
+
+  bool found = false;
+  std::string spelling = component;
+  for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+      char& c = spelling[letters[bit]];
+      bool lower = (mask >> bit) & 1;
+      if (c >= 'a' && c <= 'z' && !lower) c = static_cast<char>(c - 'a' + 'A');
+      if (c >= 'A' && c <= 'Z' && lower) c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (spelling == component || (found && spelling >= best)) continue;
+    if (fstatat(directory_fd, spelling.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      best = spelling;
+      found = true;
+    }
+  }
+  ::close(directory_fd);
+  return found ? Probe::found : Probe::absent;
+}
+
 // The spelling under which `component` is found in `directory`: the exact
 // one if it exists, else the first case-insensitive match in byte order,
 // else the component as given.
+std::string resolve_missing_component(const std::string& directory,
+                                      const std::string& component);
+
 std::string resolve_component(const std::string& directory,
                               const std::string& component) {
   struct stat status;
   if (lstat(join_host(directory, component).c_str(), &status) == 0)
     return component;
+  return resolve_missing_component(directory, component);
+}
 
+// The same for a component known not to exist as spelled.
+std::string resolve_missing_component(const std::string& directory,
+                                      const std::string& component) {
+  std::string probed;
+  switch (probe_case_spellings(directory, component, probed)) {
+    case Probe::found: return probed;
+    case Probe::absent: return component;
+    case Probe::not_probed: break;
+  }
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr) return component;
   std::string best;
@@ -115,6 +179,28 @@ std::string resolve_component(const std::string& directory,
   }
   closedir(listing);
   return found ? best : component;
+}
+
+// The common case, in one or two lookups instead of one a component: the
+// directories spelled on the host as given. The walk one component at a
+// time would then choose every one of those spellings (the exact one
+// wins), so only the last component may still need looking for.
+bool resolve_spelled_as_given(const std::string& start,
+                              const std::vector<std::string>& components,
+                              std::string& resolved_path, std::string& resolved_parent) {
+  if (components.empty()) return false;
+  std::string parent = start;
+  for (std::size_t i = 0; i + 1 < components.size(); ++i)
+    parent = join_host(parent, components[i]);
+  std::string path = join_host(parent, components.back());
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) {
+    if (components.size() > 1 && lstat(parent.c_str(), &status) != 0) return false;
+    path = join_host(parent, resolve_missing_component(parent, components.back()));
+  }
+  resolved_path = std::move(path);
+  resolved_parent = std::move(parent);
+  return true;
 }
 
 // The device file a bare printer name writes to, if it is one.
@@ -285,6 +371,7 @@ int PosixHost::resolve(std::string_view name, Resolved& resolved) const {
     start = current_host_directory_;
   }
 
+  if (resolve_spelled_as_given(start, components, resolved.path, resolved.parent)) return 0;
   std::string path = start;
   std::string parent = start;
   for (const std::string& component : components) {

@@ -6,16 +6,17 @@ namespace calreg {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = kTextBlockSize;
 constexpr char kCtrlZ = 0x1A;
 
 }  // namespace
 
-TextReader::TextReader(File& file) : file_(file), buffer_(kBlockSize) {}
+TextReader::TextReader(File& file)
+    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
 bool TextReader::fill() {
   if (at_end_) return false;
-  long got = file_.read(buffer_.data(), buffer_.size());
+  long got = file_.read(buffer_.get(), kBlockSize);
   if (got <= 0) {
     at_end_ = true;
     failed_ = got < 0;
@@ -26,13 +27,35 @@ bool TextReader::fill() {
   return true;
 }
 
+// The common line: whole in the buffer, ended by CR LF or LF, with no other
+// CR and no Ctrl-Z in it, and short enough. Its CR is overwritten by the LF
+// in the buffer itself, so that the line is a view with nothing copied.
+bool TextReader::take_whole_line(std::string_view& line, std::size_t max_chars) {
+  char* start = buffer_.get() + begin_;
+  std::size_t avail = end_ - begin_;
+  char* lf = static_cast<char*>(std::memchr(start, '\n', avail));
+  if (lf == nullptr) return false;
+  char* content_end = (lf > start && lf[-1] == '\r') ? lf - 1 : lf;
+  std::size_t length = static_cast<std::size_t>(content_end - start);
+  if (length + 1 > max_chars) return false;
+  unsigned stray = 0;  // no early exit: the compiler checks many bytes at a time
+  for (std::size_t i = 0; i < length; ++i)
+    stray |= static_cast<unsigned>(start[i] == '\r') | static_cast<unsigned>(start[i] == kCtrlZ);
+  if (stray != 0) return false;
+  *content_end = '\n';
+  line = std::string_view(start, length + 1);
+  begin_ += static_cast<std::size_t>(lf + 1 - start);
+  return true;
+}
+
 bool TextReader::read_line(std::string_view& line, std::size_t max_chars) {
+  if (begin_ < end_ && take_whole_line(line, max_chars)) return true;
   line_.clear();
   while (line_.size() < max_chars) {
     if (begin_ == end_ && !fill()) break;
     // Copy the run of ordinary characters in one go, up to the first byte
     // that needs a decision (LF, CR, Ctrl-Z) or the line's limit.
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.get() + begin_;
     std::size_t room = max_chars - line_.size();
     std::size_t avail = end_ - begin_;
     std::size_t n = avail < room ? avail : room;
@@ -113,6 +136,15 @@ void TextWriter::write(std::string_view text) {
       text.remove_prefix(1);
     }
   }
+}
+
+char* TextWriter::reserve(std::size_t size) {
+  if (used_ + size > buffer_.size()) write_buffer();
+  return buffer_.data() + used_;
+}
+
+void TextWriter::commit(const char* end) {
+  used_ = static_cast<std::size_t>(end - buffer_.data());
 }
 
 bool TextWriter::flush() {

@@ -13,6 +13,9 @@
 
 namespace calreg {
 
+// The size of the blocks both read and write.
+inline constexpr std::size_t kTextBlockSize = 64 * 1024;
+
 class TextReader {
  public:
   explicit TextReader(File& file);
@@ -20,7 +23,8 @@ class TextReader {
   // Reads the next line, at most `max_chars` characters (fgets with a
   // buffer of max_chars + 1): the characters up to and including the next
   // LF, or max_chars of them when the line is longer. Returns false at the
-  // end of the text (or after a read error) when nothing was read.
+  // end of the text (or after a read error) when nothing was read. The
+  // line stays valid until the next call.
   bool read_line(std::string_view& line, std::size_t max_chars);
 
   // Back to the start of the file, with the error state cleared.
@@ -31,9 +35,10 @@ class TextReader {
 
  private:
   bool fill();
+  bool take_whole_line(std::string_view& line, std::size_t max_chars);
 
   File& file_;
-  std::vector<char> buffer_;  // raw bytes from the file
+  std::unique_ptr<char[]> buffer_;  // raw bytes from the file, not zeroed first
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::vector<char> line_;  // the current line, CRs dropped
@@ -51,6 +56,12 @@ class TextWriter {
 
   void write(std::string_view text);
   void put(char c);
+
+  // For the hot path of a long results file: room for `size` bytes (at
+  // most kTextBlockSize) straight in the buffer, to be filled with text
+  // whose line ends are already CR LF; commit() takes the bytes up to `end`.
+  char* reserve(std::size_t size);
+  void commit(const char* end);
   // Writes out the buffer; false when this or any earlier write failed.
   bool flush();
   // Flushes and closes; false when anything failed. Idempotent.

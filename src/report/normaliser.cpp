@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "console/fatal.h"
@@ -65,6 +66,26 @@ bool kept_byte(unsigned char b) {
   return (b >= 0x20 && b <= 0x7E) || (b >= 0x09 && b <= 0x0D);
 }
 
+// Whether the block needs no cleaning: every byte kept, and every LF after
+// a CR (or the first byte of the file). Reports from the instrument are
+// like that throughout, so they are copied as they are. Written without
+// early exits, so that the compiler can check many bytes at a time.
+bool is_clean_block(const unsigned char* in, std::size_t size, int previous) {
+  if (size == 0) return true;
+  if (in[0] == '\n' && previous >= 0 && previous != '\r') return false;
+  unsigned flaws = 0;  // a dropped byte, or an LF without its CR
+  for (std::size_t i = 1; i < size; ++i) {
+    unsigned char b = in[i];
+    flaws |= static_cast<unsigned>(!(static_cast<unsigned char>(b - 0x20) < 0x5F ||
+                                     static_cast<unsigned char>(b - 0x09) < 5)) |
+             (static_cast<unsigned>(b == '\n') & static_cast<unsigned>(in[i - 1] != '\r'));
+  }
+  unsigned char first = in[0];
+  flaws |= static_cast<unsigned>(!(static_cast<unsigned char>(first - 0x20) < 0x5F ||
+                                   static_cast<unsigned char>(first - 0x09) < 5));
+  return flaws == 0;
+}
+
 // Cleans one block; `previous` is the report's byte before it (-1 before
 // the first byte of the file) and becomes the block's last byte.
 std::size_t clean_block(const unsigned char* in, std::size_t size, int& previous,
@@ -116,16 +137,25 @@ std::optional<std::string> normalise_report(Host& host, std::string_view report_
     copy = host.create_new(*name);
   }
 
-  std::vector<unsigned char> in(kBlockSize);
-  std::vector<unsigned char> out(2 * kBlockSize);
+  // Not zeroed: every byte is read or written before it is used.
+  std::unique_ptr<unsigned char[]> in = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+  std::unique_ptr<unsigned char[]> out =
+      std::make_unique_for_overwrite<unsigned char[]>(2 * kBlockSize);
   int previous = -1;
   for (;;) {
-    long got = report->read(in.data(), in.size());
+    long got = report->read(in.get(), kBlockSize);
     if (got == 0) break;
     if (got < 0) abandon_copy(host, *copy, *name, true, report_path);
-    std::size_t n = clean_block(in.data(), static_cast<std::size_t>(got), previous,
-                                out.data());
-    if (n > 0 && !copy->write(out.data(), n))
+    std::size_t size = static_cast<std::size_t>(got);
+    const unsigned char* cleaned = in.get();
+    std::size_t n = size;
+    if (is_clean_block(in.get(), size, previous)) {
+      previous = in[size - 1];
+    } else {
+      n = clean_block(in.get(), size, previous, out.get());
+      cleaned = out.get();
+    }
+    if (n > 0 && !copy->write(cleaned, n))
       abandon_copy(host, *copy, *name, false, report_path);
   }
   report->close();

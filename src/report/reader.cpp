@@ -60,7 +60,10 @@ bool is_ascii_alnum(char c) {
 
 bool is_sample_line(std::string_view line) {
   if (line.empty() || !is_ascii_alnum(line[0])) return false;
-  return !begins_with(line, "QC  ") && !begins_with(line, "SAMPLE");
+  // Most lines are told apart by their first character alone.
+  if (line[0] == 'Q' && begins_with(line, "QC  ")) return false;
+  if (line[0] == 'S' && begins_with(line, "SAMPLE")) return false;
+  return true;
 }
 
 int read_report_header(AnalysisState& state, CopyReader& copy) {

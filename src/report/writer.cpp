@@ -5,8 +5,10 @@
 // same rows for a spreadsheet, with nothing around them.
 #include "report/writer.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/country.h"
@@ -69,15 +71,115 @@ void append_csv_row(std::string& out, const AnalysisState& state, std::string_vi
   out += '\n';
 }
 
+// The hot path of every row: built straight in the results file's buffer,
+// for a name that is plain text (no line end, NUL or quote in it, which the
+// general path below spells out). Tabular rows give the absorbance a field
+// of 10 and the concentration one of 11; comma-separated rows quote the
+// name and give the numbers no field.
+constexpr std::size_t kPlainNameLimit = 64;
+
+// The numbers of a row repeat: an instrument prints absorbances with three
+// decimals, so even a sample table of millions of rows holds a few
+// thousand distinct ones, and within a report the same absorbance gives
+// the same concentration. The text of a row's numbers (fields, separators
+// and line end) is kept by the two values and the format, in a small
+// direct-mapped table, so that each distinct pair is formatted once.
+constexpr std::size_t kKeptRowEntries = 4096;  // a power of two
+constexpr std::size_t kKeptRowText = 46;
+
+struct KeptRowNumbers {
+  std::uint64_t values = 0;  // the bits of the absorbance and concentration
+  std::uint64_t format = 0;  // the precisions and the layout; 0: empty
+  std::uint8_t length = 0;
+  char text[kKeptRowText];
+};
+
+KeptRowNumbers& kept_row_numbers(std::uint64_t values) {
+  static KeptRowNumbers table[kKeptRowEntries];
+  std::uint64_t mixed = values * 0x9E3779B97F4A7C15u;
+  return table[mixed >> 40 & (kKeptRowEntries - 1)];
+}
+
+char* write_row_numbers(char* out, const RunSettings& settings, float absorbance,
+                        float concentration, bool csv) {
+  std::uint64_t values = static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(absorbance))
+                             << 32 |
+                         std::bit_cast<std::uint32_t>(concentration);
+  std::uint64_t format = static_cast<std::uint64_t>(static_cast<std::uint16_t>(settings.abs_precision)) |
+                         static_cast<std::uint64_t>(static_cast<std::uint16_t>(settings.conc_precision)) << 16 |
+                         static_cast<std::uint64_t>(csv ? 1 : 2) << 32;
+  KeptRowNumbers& kept = kept_row_numbers(values);
+  if (kept.values == values && kept.format == format) {
+    std::memcpy(out, kept.text, kKeptRowText);
+    return out + kept.length;
+  }
+  char* start = out;
+  out = write_fixed_field(out, absorbance, csv ? 0 : 10, settings.abs_precision);
+  *out++ = csv ? ',' : '\t';
+  out = write_fixed_field(out, concentration, csv ? 0 : 11, settings.conc_precision);
+  *out++ = '\r';
+  *out++ = '\n';
+  std::size_t length = static_cast<std::size_t>(out - start);
+  if (length <= kKeptRowText) {
+    kept.values = values;
+    kept.format = format;
+    kept.length = static_cast<std::uint8_t>(length);
+    std::memcpy(kept.text, start, length);
+  }
+  return out;
+}
+
+bool write_row_directly(AnalysisState& state, std::string_view name, float absorbance,
+                        float concentration, bool csv) {
+  if (name.size() > kPlainNameLimit) return false;
+  for (char c : name) {
+    if (c == '\n' || c == '\0' || c == '"') return false;
+  }
+  const std::size_t room = kPlainNameLimit + 2 + 2 * (kMaxFixedText + 1) + 2;
+  char* out = state.output.reserve(room);
+  if (csv) *out++ = '"';
+  std::memcpy(out, name.data(), name.size());
+  out += name.size();
+  if (csv) {
+    *out++ = '"';
+    *out++ = ',';
+  } else {
+    *out++ = '\t';
+    *out++ = '\t';
+  }
+  out = write_row_numbers(out, state.settings, absorbance, concentration, csv);
+  state.output.commit(out);
+  return true;
+}
+
+// The text of one row, built in the same storage every time: a results
+// file may have millions of rows, and none of them needs an allocation.
+std::string& row_text() {
+  static std::string text;
+  text.clear();
+  return text;
+}
+
 void count_lines(AnalysisState& state, int lines) {
   state.page.line_count = static_cast<std::uint16_t>(state.page.line_count + lines);
 }
 
 }  // namespace
 
-int centre_offset(const AnalysisState& state, std::string_view text) {
-  long width = state.settings.paginate ? 80 : state.host.screen_width();
+namespace {
+
+long centring_width(const AnalysisState& state) {
+  return state.settings.paginate ? 80 : state.host.screen_width();
+}
+
+int offset_in(long width, std::string_view text) {
   return floor_half(width) - floor_half(static_cast<long>(text.size()));
+}
+
+}  // namespace
+
+int centre_offset(const AnalysisState& state, std::string_view text) {
+  return offset_in(centring_width(state), text);
 }
 
 void write_report_heading(AnalysisState& state) {
@@ -87,10 +189,12 @@ void write_report_heading(AnalysisState& state) {
   }
   std::string out;
   if (state.settings.paginate) out += '\f';
-  append_centring(out, centre_offset(state, kResultsTitle));
+  // One look at the screen for both lines: each look asks the terminal.
+  const long width = centring_width(state);
+  append_centring(out, offset_in(width, kResultsTitle));
   out += kResultsTitle;
   out += '\n';
-  append_centring(out, centre_offset(state, kResultsNotice));
+  append_centring(out, offset_in(width, kResultsNotice));
   out += kResultsNotice;
   out += "\n\n";
 
@@ -115,7 +219,7 @@ void write_report_heading(AnalysisState& state) {
 
 void write_standard_row(AnalysisState& state, std::string_view name,
                         float absorbance, float concentration) {
-  std::string out;
+  std::string& out = row_text();
   if (state.settings.csv_output) {
     append_csv_row(out, state, name, absorbance, concentration);
     state.output.write(out);
@@ -151,8 +255,9 @@ void write_sample_heading(AnalysisState& state) {
 
 void write_sample_row(AnalysisState& state, std::string_view name,
                       float absorbance, float concentration) {
-  std::string out;
   if (state.settings.csv_output) {
+    if (write_row_directly(state, name, absorbance, concentration, true)) return;
+    std::string& out = row_text();
     append_csv_row(out, state, name, absorbance, concentration);
     state.output.write(out);
     return;
@@ -160,8 +265,11 @@ void write_sample_row(AnalysisState& state, std::string_view name,
   if (state.settings.paginate && state.page.line_count >= state.settings.page_length) {
     write_sample_heading(state);
   }
-  append_row(out, state, name, absorbance, concentration);
-  state.output.write(out);
+  if (!write_row_directly(state, name, absorbance, concentration, false)) {
+    std::string& out = row_text();
+    append_row(out, state, name, absorbance, concentration);
+    state.output.write(out);
+  }
   count_lines(state, 1);
 }
 
