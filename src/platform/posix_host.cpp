@@ -102,6 +102,34 @@ constexpr int kMostProbedLetters = 6;
 
 enum class Probe { found, absent, not_probed };
 
+// The last probe's answer, with the directory's state just before it was
+// asked. The temporary name is looked up twice in a row (is it free, then
+// create it); a directory whose change time has not moved since has gained
+// and lost no entry, so the second look-up needs one stat, not the probes.
+struct ProbeMemo {
+  bool valid = false;
+  std::string directory;
+  std::string component;
+  struct stat state {};
+  Probe answer = Probe::not_probed;
+  std::string best;
+};
+
+ProbeMemo& last_probe() {
+  static ProbeMemo memo;
+  return memo;
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool unchanged_directory(const struct stat& before, const struct stat& now) {
+  return before.st_dev == now.st_dev && before.st_ino == now.st_ino &&
+         before.st_nlink == now.st_nlink && before.st_size == now.st_size &&
+         same_time(before.st_ctim, now.st_ctim) && same_time(before.st_mtim, now.st_mtim);
+}
+
 // The first spelling of `component`, in byte order, that differs from it
 // only in the case of ASCII letters and exists in `directory`: exactly the
 // entry a listing would choose.
@@ -113,15 +141,23 @@ Probe probe_case_spellings(const std::string& directory, const std::string& comp
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters.push_back(i);
   }
   if (letters.size() > kMostProbedLetters) return Probe::not_probed;
+  ProbeMemo& memo = last_probe();
+  struct stat status;
+  if (memo.valid && memo.directory == directory && memo.component == component &&
+      stat(directory.c_str(), &status) == 0 && unchanged_directory(memo.state, status)) {
+    if (memo.answer == Probe::found) best = memo.best;
+    return memo.answer;
+  }
+  memo.valid = false;
   // Each spelling is asked for relative to the open directory: one lookup,
   // not the whole path again.
   int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory_fd < 0) return Probe::not_probed;
-  struct stat status;
   if (fstat(directory_fd, &status) != 0 || status.st_size <= kSmallDirectoryBytes) {
     ::close(directory_fd);
     return Probe::not_probed;
   }
+  const struct stat directory_state = status;
 
   bool found = false;
   std::string spelling = component;
@@ -139,7 +175,9 @@ Probe probe_case_spellings(const std::string& directory, const std::string& comp
     }
   }
   ::close(directory_fd);
-  return found ? Probe::found : Probe::absent;
+  Probe answer = found ? Probe::found : Probe::absent;
+  memo = ProbeMemo{true, directory, component, directory_state, answer, found ? best : ""};
+  return answer;
 }
 
 // The spelling under which `component` is found in `directory`: the exact
@@ -244,9 +282,16 @@ int write_all(int fd, const void* data, std::size_t size) {
   return 0;
 }
 
+// A long results file is handed to the disk as it grows, a few MiB at a
+// time, rather than all at once when it is closed (as ext4 does for a file
+// that was emptied and rewritten): the disk then works while the run goes
+// on, instead of the run waiting for it at the end.
+constexpr std::size_t kWritebackStep = 8 * 1024 * 1024;
+
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, PosixHost& host) : fd_(fd), host_(host) {}
+  PosixFile(int fd, PosixHost& host, bool stream_writeback = false)
+      : fd_(fd), host_(host), stream_writeback_(stream_writeback) {}
   ~PosixFile() override { close(); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -272,7 +317,10 @@ class PosixFile final : public File {
 
   bool write_at_exit(const void* data, std::size_t size) override {
     int error = write_all(fd_, data, size);
-    if (error == 0) return true;
+    if (error == 0) {
+      if (stream_writeback_) note_written(size);
+      return true;
+    }
     host_.set_error_number(error);
     return false;
   }
@@ -302,8 +350,21 @@ class PosixFile final : public File {
   }
 
  private:
+  // Only a hint: a file system without it, or a failure, changes nothing.
+  void note_written(std::size_t size) {
+    unsent_ += size;
+    if (unsent_ < kWritebackStep) return;
+    if (sync_file_range(fd_, sent_to_, static_cast<off_t>(unsent_), SYNC_FILE_RANGE_WRITE) != 0)
+      stream_writeback_ = false;
+    sent_to_ += static_cast<off_t>(unsent_);
+    unsent_ = 0;
+  }
+
   int fd_;
   PosixHost& host_;
+  bool stream_writeback_;
+  off_t sent_to_ = 0;
+  std::size_t unsent_ = 0;
   bool close_succeeded_ = true;
 };
 
@@ -461,7 +522,9 @@ std::unique_ptr<File> PosixHost::create(std::string_view name) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixFile>(fd, *this);
+  struct stat status;
+  bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  return std::make_unique<PosixFile>(fd, *this, regular);
 }
 
 std::unique_ptr<File> PosixHost::create_new(std::string_view name) {

@@ -127,11 +127,28 @@ bool read_simple_number(std::string_view line, std::size_t pos, float& value) {
   return true;
 }
 
+// The instrument's own absorbance, d.ddd right at the column, read without
+// the loop: the same division as read_simple_number, so the same float.
+bool read_instrument_number(std::string_view line, std::size_t pos, float& value) {
+  std::size_t left = line.size() - pos;
+  if (left < 5) return false;
+  const char* p = line.data() + pos;
+  if (!is_digit(p[0]) || p[1] != '.' || !is_digit(p[2]) || !is_digit(p[3]) || !is_digit(p[4]))
+    return false;
+  if (left > 5 && (is_digit(p[5]) || p[5] == 'e' || p[5] == 'E')) return false;
+  unsigned digits = static_cast<unsigned>(p[0] - '0') * 1000 +
+                    static_cast<unsigned>(p[2] - '0') * 100 +
+                    static_cast<unsigned>(p[3] - '0') * 10 + static_cast<unsigned>(p[4] - '0');
+  value = static_cast<float>(digits) / kSimplePowers[3];
+  return true;
+}
+
 }  // namespace
 
 float read_number_at(std::string_view line, std::size_t column) {
   if (column >= line.size()) return 0;
   float simple = 0;
+  if (read_instrument_number(line, column, simple)) return simple;
   if (read_simple_number(line, column, simple)) return simple;
   Token token = scan_token(line, column);
   if (!token.has_digits) return 0;

@@ -83,8 +83,10 @@ constexpr std::size_t kPlainNameLimit = 64;
 // thousand distinct ones, and within a report the same absorbance gives
 // the same concentration. The text of a row's numbers (fields, separators
 // and line end) is kept by the two values and the format, in a small
-// direct-mapped table, so that each distinct pair is formatted once.
-constexpr std::size_t kKeptRowEntries = 4096;  // a power of two
+// two-way table (the newest pair of a set first), so that each distinct
+// pair is formatted once: a table of 2,000 distinct absorbances missed in
+// a third of its rows when every set held one pair.
+constexpr std::size_t kKeptRowSets = 4096;  // a power of two: 512 KiB
 constexpr std::size_t kKeptRowText = 46;
 
 struct KeptRowNumbers {
@@ -94,10 +96,14 @@ struct KeptRowNumbers {
   char text[kKeptRowText];
 };
 
-KeptRowNumbers& kept_row_numbers(std::uint64_t values) {
-  static KeptRowNumbers table[kKeptRowEntries];
+struct KeptRowSet {
+  KeptRowNumbers ways[2];
+};
+
+KeptRowSet& kept_row_set(std::uint64_t values) {
+  static KeptRowSet table[kKeptRowSets];
   std::uint64_t mixed = values * 0x9E3779B97F4A7C15u;
-  return table[mixed >> 40 & (kKeptRowEntries - 1)];
+  return table[mixed >> 40 & (kKeptRowSets - 1)];
 }
 
 char* write_row_numbers(char* out, const RunSettings& settings, float absorbance,
@@ -108,10 +114,12 @@ char* write_row_numbers(char* out, const RunSettings& settings, float absorbance
   std::uint64_t format = static_cast<std::uint64_t>(static_cast<std::uint16_t>(settings.abs_precision)) |
                          static_cast<std::uint64_t>(static_cast<std::uint16_t>(settings.conc_precision)) << 16 |
                          static_cast<std::uint64_t>(csv ? 1 : 2) << 32;
-  KeptRowNumbers& kept = kept_row_numbers(values);
-  if (kept.values == values && kept.format == format) {
-    std::memcpy(out, kept.text, kKeptRowText);
-    return out + kept.length;
+  KeptRowSet& set = kept_row_set(values);
+  for (const KeptRowNumbers& kept : set.ways) {
+    if (kept.values == values && kept.format == format) {
+      std::memcpy(out, kept.text, kKeptRowText);
+      return out + kept.length;
+    }
   }
   char* start = out;
   out = write_fixed_field(out, absorbance, csv ? 0 : 10, settings.abs_precision);
@@ -121,6 +129,8 @@ char* write_row_numbers(char* out, const RunSettings& settings, float absorbance
   *out++ = '\n';
   std::size_t length = static_cast<std::size_t>(out - start);
   if (length <= kKeptRowText) {
+    set.ways[1] = set.ways[0];
+    KeptRowNumbers& kept = set.ways[0];
     kept.values = values;
     kept.format = format;
     kept.length = static_cast<std::uint8_t>(length);
