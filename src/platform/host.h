@@ -56,13 +56,21 @@ struct FoundEntry {
   FileIdentity identity;
 };
 
-// One directory search. find_first fills it with the matching entries of
-// the directory (a snapshot), so that other file operations between two
-// find_next calls cannot disturb it.
+// One directory search: everything it needs to go on lives here, so that
+// other file operations between two calls cannot disturb it. Entries come
+// in byte order of their names, a bounded batch at a time: a directory of
+// any size is searched in the same memory.
 struct SearchRecord {
-  std::vector<FoundEntry> entries;
-  std::size_t next = 0;
+  std::vector<FoundEntry> entries;  // the current batch
+  std::size_t next = 0;             // the next entry of the batch to deliver
   FoundEntry current;  // the entry the last successful call delivered
+
+  // Where the next batch comes from.
+  std::string directory;  // the host directory searched
+  std::string mask;       // the wildcard pattern
+  SearchAttributes attributes = SearchAttributes::plain_files;
+  std::string last_name;  // the last name the batches went up to
+  bool exhausted = true;  // no name lies beyond the current batch
 };
 
 // What the attribute query says about a name.
@@ -117,7 +125,8 @@ class Host {
   // Directory search over a pattern with wildcards in its last component.
   virtual bool find_first(std::string_view pattern, SearchAttributes attributes,
                           SearchRecord& record) = 0;
-  bool find_next(SearchRecord& record);
+  // The next entry; false (ENOENT) when there is none.
+  virtual bool find_next(SearchRecord& record);
 
   // The error number of the last failed operation and its text.
   virtual int error_number() const = 0;

@@ -590,6 +590,68 @@ std::optional<FileIdentity> PosixHost::regular_file_identity(std::string_view na
   return identity_of(status);
 }
 
+namespace {
+
+// How many names one pass over a directory keeps: the search's memory does
+// not grow with the directory.
+constexpr std::size_t kSearchBatch = 1024;
+
+// Of the host spellings of one DOS name, the one the resolver opens: the
+// name spelled exactly as the upper-case form, else the first in byte order.
+void keep_spelling(std::string& kept, const std::string& dos_name,
+                   std::string_view spelling) {
+  if (kept == dos_name) return;
+  if (spelling == dos_name || spelling < kept) kept = spelling;
+}
+
+// One pass over the directory: the next batch of matching names after
+// record.last_name, in byte order, each once.
+bool read_search_batch(SearchRecord& record) {
+  record.entries.clear();
+  record.next = 0;
+  DIR* listing = opendir(record.directory.c_str());
+  if (listing == nullptr) return false;
+
+  // DOS name -> the host spelling it stands for.
+  std::map<std::string, std::string> batch;
+  bool cut = false;
+  while (dirent* entry = readdir(listing)) {
+    std::string_view host_name = entry->d_name;
+    if (host_name == "." || host_name == "..") continue;
+    if (host_name.find('\\') != std::string_view::npos) continue;
+    std::string dos_name = upper_case(host_name);
+    if (!record.last_name.empty() && dos_name <= record.last_name) continue;
+    if (!wildcard_match(record.mask, dos_name)) continue;
+    if (batch.size() == kSearchBatch && dos_name > batch.rbegin()->first) {
+      cut = true;
+      continue;
+    }
+    auto [place, inserted] = batch.try_emplace(dos_name, host_name);
+    if (!inserted) keep_spelling(place->second, dos_name, host_name);
+    if (batch.size() > kSearchBatch) {
+      batch.erase(std::prev(batch.end()));
+      cut = true;
+    }
+  }
+  closedir(listing);
+
+  for (const auto& [dos_name, spelling] : batch) {
+    struct stat status;
+    bool reached = stat(join_host(record.directory, spelling).c_str(), &status) == 0;
+    bool is_regular = reached && S_ISREG(status.st_mode);
+    bool is_directory = reached && S_ISDIR(status.st_mode);
+    bool hidden = spelling[0] == '.';
+    bool wanted = !hidden && (is_regular || (is_directory && record.attributes ==
+                                             SearchAttributes::files_and_directories));
+    if (wanted) record.entries.push_back(FoundEntry{dos_name, is_directory, identity_of(status)});
+  }
+  if (!batch.empty()) record.last_name = batch.rbegin()->first;
+  record.exhausted = !cut;
+  return true;
+}
+
+}  // namespace
+
 bool PosixHost::find_first(std::string_view pattern, SearchAttributes attributes,
                            SearchRecord& record) {
   check_break();
@@ -602,53 +664,26 @@ bool PosixHost::find_first(std::string_view pattern, SearchAttributes attributes
                                ? drive_length
                                : separator + 1;
   std::string_view directory = pattern.substr(0, mask_start);
-  std::string_view mask = pattern.substr(mask_start);
 
   Resolved resolved;
   if (int error = resolve(directory, resolved); error != 0) return fail(error);
-  DIR* listing = opendir(resolved.path.c_str());
-  if (listing == nullptr) return fail(errno);
+  record.directory = resolved.path;
+  record.mask = pattern.substr(mask_start);
+  record.attributes = attributes;
+  record.exhausted = false;
+  return find_next(record);
+}
 
-  // Host names by their upper-case form: names differing only in case are
-  // one DOS name.
-  std::map<std::string, std::vector<std::string>> names;
-  while (dirent* entry = readdir(listing)) {
-    std::string_view host_name = entry->d_name;
-    if (host_name == "." || host_name == "..") continue;
-    if (host_name.find('\\') != std::string_view::npos) continue;
-    names[upper_case(host_name)].emplace_back(host_name);
-  }
-  closedir(listing);
-
-  for (const auto& [dos_name, spellings] : names) {
-    if (!wildcard_match(mask, dos_name)) continue;
-    // The spelling the resolver would open.
-    std::string chosen = spellings.front();
-    for (const std::string& spelling : spellings) {
-      if (spelling == dos_name) {
-        chosen = spelling;
-        break;
-      }
-      if (spelling < chosen) chosen = spelling;
+bool PosixHost::find_next(SearchRecord& record) {
+  check_break();
+  while (record.next >= record.entries.size()) {
+    if (record.exhausted) return fail(ENOENT);
+    if (!read_search_batch(record)) {
+      record.exhausted = true;
+      return fail(errno);
     }
-
-    struct stat status;
-    bool reached = stat(join_host(resolved.path, chosen).c_str(), &status) == 0;
-    bool is_regular = reached && S_ISREG(status.st_mode);
-    bool is_directory = reached && S_ISDIR(status.st_mode);
-    bool hidden = chosen[0] == '.';
-    bool wanted = !hidden &&
-                  (is_regular ||
-                   (is_directory &&
-                    attributes == SearchAttributes::files_and_directories));
-    if (!wanted) continue;
-    record.entries.push_back(
-        FoundEntry{dos_name, is_directory, identity_of(status)});
   }
-
-  if (record.entries.empty()) return fail(ENOENT);
-  record.current = record.entries[0];
-  record.next = 1;
+  record.current = record.entries[record.next++];
   return true;
 }
 

@@ -41,6 +41,7 @@ class PosixHost : public Host {
   std::optional<FileIdentity> regular_file_identity(std::string_view name) override;
   bool find_first(std::string_view pattern, SearchAttributes attributes,
                   SearchRecord& record) override;
+  bool find_next(SearchRecord& record) override;
   int error_number() const override;
   void set_error_number(int error) override;
   std::string error_text(int error) const override;
