@@ -13,16 +13,12 @@
 
 #include "app/program.h"
 #include "support/fake_host.h"
+#include "support/run_binary.h"
 
 namespace calreg::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kReport =
-    "OPERATOR             Ann\nSAMPLE\nBLANK       0.0\n"
-    "STANDARD 1  1.0               0.1\nSTANDARD 2  2.0               0.2\n"
-    "SAMPLE\n-\nS1                            0.15\n";
 
 // Runs `after_search` once, right after the batch run's search took its
 // snapshot of the directory.
@@ -61,9 +57,9 @@ TEST(ReportChangedAfterTheSearch, StopsOnItKeepingTheBlocksBefore) {
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
     ChangingHost host;
-    host.write_file(host.c_path("WORK/A.TXT"), kReport);
-    host.write_file(host.c_path("WORK/B.TXT"), kReport);
-    host.write_file(host.c_path("WORK/C.TXT"), kReport);
+    host.write_file(host.c_path("WORK/A.TXT"), kSmallReport);
+    host.write_file(host.c_path("WORK/B.TXT"), kSmallReport);
+    host.write_file(host.c_path("WORK/C.TXT"), kSmallReport);
     const std::string b = host.c_path("WORK/B.TXT");
     host.after_search = [&] { change.apply(b); };
 

@@ -40,12 +40,7 @@ const std::string kNotice = std::string(20, ' ') + "Least-squares results from a
 class ResultsTest : public ::testing::Test {
  protected:
   RunResult run(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-    RunOptions options;
-    options.arguments = std::move(args);
-    options.directory = dir.path();
-    env["LC_ALL"] = "C";
-    options.environment = env;
-    return run_calreg(options);
+    return run_calreg_in(dir.path(), std::move(args), std::move(env));
   }
   std::string results(const std::string& name) { return mask_time(read_host_file(dir / name)); }
   TempDir dir;

@@ -20,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kReport =
-    "OPERATOR             Ann\nSAMPLE\nBLANK       0.0\n"
-    "STANDARD 1  1.0               0.1\nSTANDARD 2  2.0               0.2\n"
-    "SAMPLE\n-\nS1                            0.15\n";
-
 // Every entry under a directory with its bytes (links as their target).
 std::map<std::string, std::string> snapshot(const std::string& root) {
   std::map<std::string, std::string> tree;
@@ -43,12 +38,7 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
 class SecurityTest : public ::testing::Test {
  protected:
   RunResult run(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-    RunOptions options;
-    options.arguments = std::move(args);
-    options.directory = dir.path();
-    env["LC_ALL"] = "C";
-    options.environment = env;
-    return run_calreg(options);
+    return run_calreg_in(dir.path(), std::move(args), std::move(env));
   }
   TempDir dir;
 };
@@ -57,7 +47,7 @@ class SecurityTest : public ::testing::Test {
 // count as taken, the copy goes to the next free number, and nothing is
 // written through them.
 TEST_F(SecurityTest, PlantedLinksAtTemporaryNamesAreNeverWrittenThrough) {
-  write_host_file(dir / "A.TXT", kReport);
+  write_host_file(dir / "A.TXT", kSmallReport);
   write_host_file(dir / "target1", "precious 1");
   write_host_file(dir / "target2", "precious 2");
   fs::create_directories(dir / "tmp");
@@ -100,7 +90,7 @@ class PlantingHost : public FakeHost {
 
 TEST(TemporaryNameRace, ALinkPlantedAfterTheCheckMovesOnToTheNextNumber) {
   PlantingHost host;
-  host.write_file(host.c_path("WORK/A.TXT"), kReport);
+  host.write_file(host.c_path("WORK/A.TXT"), kSmallReport);
   host.write_file(host.c_path("TARGET"), "precious");
 
   EXPECT_EQ(run_program(host, {"calreg", "A"}), 0) << host.err;
@@ -173,9 +163,9 @@ TEST_F(SecurityTest, FormatDirectivesInAReportAreWrittenLiterally) {
 // However a report comes to be named as the output, it is left as it is
 // and the run stops before the "Processing" line.
 TEST_F(SecurityTest, AReportNamedAsTheOutputIsNeverEmptied) {
-  write_host_file(dir / "A.TXT", kReport);
-  write_host_file(dir / "B.TXT", kReport + "S2                            0.3\n");
-  write_host_file(dir / "low.txt", kReport);
+  write_host_file(dir / "A.TXT", kSmallReport);
+  write_host_file(dir / "B.TXT", kSmallReport + "S2                            0.3\n");
+  write_host_file(dir / "low.txt", kSmallReport);
   write_host_file(dir / "CRLF.TXT", std::string("\r\n\x1b\x00SAMPLE\r\nrest\r\n", 18));
   fs::create_symlink("B.TXT", dir / "LINK.REP");
   fs::create_hard_link(dir / "B.TXT", dir / "HARD.REP");
@@ -207,7 +197,7 @@ TEST_F(SecurityTest, AReportNamedAsTheOutputIsNeverEmptied) {
 // text, and a file whose "SAMPLE" line lies beyond the first 64 KiB are
 // emptied and rewritten as designed.
 TEST_F(SecurityTest, OtherExistingFilesAreStillEmptiedAsDesigned) {
-  write_host_file(dir / "A.TXT", kReport);
+  write_host_file(dir / "A.TXT", kSmallReport);
   ASSERT_EQ(run({"A"}).status, 0);
   ASSERT_EQ(run({"/C", "A"}).status, 0);
   const std::string tabular = read_host_file(dir / "A.REP");

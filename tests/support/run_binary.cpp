@@ -165,6 +165,16 @@ RunResult run_calreg(const RunOptions& options) {
   return result;
 }
 
+RunResult run_calreg_in(const std::string& directory, std::vector<std::string> arguments,
+                        std::map<std::string, std::string> env) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.directory = directory;
+  env["LC_ALL"] = "C";
+  options.environment = std::move(env);
+  return run_calreg(options);
+}
+
 std::string mask_report_time(const std::string& results) {
   const std::string key = "REPORT TIME: ";
   std::string masked;

@@ -39,6 +39,17 @@ struct RunResult {
 
 RunResult run_calreg(const RunOptions& options);
 
+// The common case: the binary in `directory`, under LC_ALL=C plus `env`.
+RunResult run_calreg_in(const std::string& directory, std::vector<std::string> arguments,
+                        std::map<std::string, std::string> env = {});
+
+// A small, complete report: an operator, the BLANK and two standards, one
+// sample.
+inline const std::string kSmallReport =
+    "OPERATOR             Ann\nSAMPLE\nBLANK       0.0\n"
+    "STANDARD 1  1.0               0.1\nSTANDARD 2  2.0               0.2\n"
+    "SAMPLE\n-\nS1                            0.15\n";
+
 // The results with every "REPORT TIME: ..." line's text replaced by "*".
 std::string mask_report_time(const std::string& results);
 
