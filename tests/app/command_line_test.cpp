@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/process_exit.h"
+#include "support/exit_status.h"
 #include "support/fake_host.h"
 
 namespace calreg {
@@ -47,13 +48,7 @@ class CommandLineTest : public ::testing::Test {
 
   // Parses and expects the run to end; returns the status.
   int parse_to_exit(const std::vector<std::string>& args) {
-    try {
-      parse(args);
-    } catch (const ProcessExit& exit) {
-      return exit.status;
-    }
-    ADD_FAILURE() << "the run did not end";
-    return -1;
+    return testing::exit_status_of([&] { parse(args); });
   }
 
   testing::FakeHost host;

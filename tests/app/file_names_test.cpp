@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/process_exit.h"
+#include "support/exit_status.h"
 #include "support/fake_host.h"
 
 namespace calreg {
@@ -26,13 +27,7 @@ class FileNamesTest : public ::testing::Test {
   // Completes and expects the run to end; returns the status.
   int complete_to_exit(const std::string& report_argument,
                        const std::string& output_argument) {
-    try {
-      complete(report_argument, output_argument);
-    } catch (const ProcessExit& exit) {
-      return exit.status;
-    }
-    ADD_FAILURE() << "the run did not end";
-    return -1;
+    return testing::exit_status_of([&] { complete(report_argument, output_argument); });
   }
 
   testing::FakeHost host;
