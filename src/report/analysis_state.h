@@ -54,6 +54,9 @@ struct AnalysisState {
   CalibrationTable table;
   CalibrationFit fit;
   PageState page;
+  // A calibration point of this report whose concentration or absorbance
+  // had no usable number (see ReadingKind).
+  bool calibration_unread = false;
 };
 
 }  // namespace calreg

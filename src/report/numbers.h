@@ -18,6 +18,14 @@ inline constexpr int kMaxPrecision = 40;
 // end of the line, reads as 0.
 float read_number_at(std::string_view line, std::size_t column);
 
+// What the field of one reading held, beyond the value it reads as.
+enum class ReadingKind {
+  number,         // a decimal number within the float range
+  no_number,      // no decimal number at the column: read as 0
+  out_of_range,   // a number beyond the float range
+  decimal_comma,  // a number followed at once by a comma and a digit
+};
+
 // Appends `value` as printf's "%*.*f" would, with the precision taken as
 // kMaxPrecision when it is larger.
 void append_fixed(std::string& out, double value, int width, int precision);
