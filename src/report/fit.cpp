@@ -102,6 +102,22 @@ float sample_concentration(float absorbance, const CalibrationFit& fit) {
                   static_cast<Extended>(fit.slope));
 }
 
+bool is_ill_conditioned(const CalibrationTable& table, std::int16_t point_count) {
+  int count = point_count > 5 ? 5 : point_count;
+  if (count < 1) return false;
+  double mean = 0;
+  for (int i = 0; i < count; ++i) mean += static_cast<double>(table.points[i].concentration);
+  mean /= count;
+  double squares = 0;
+  double spread = 0;
+  for (int i = 0; i < count; ++i) {
+    double x = static_cast<double>(table.points[i].concentration);
+    squares += x * x;
+    spread += (x - mean) * (x - mean);
+  }
+  return spread == 0 || squares / spread > 100;
+}
+
 void write_equation_line(AnalysisState& state) {
   if (state.settings.csv_output) return;
   const RunSettings& settings = state.settings;

@@ -17,6 +17,12 @@ int fit_calibration(float& intercept, float& slope, float& correlation,
 
 float sample_concentration(float absorbance, const CalibrationFit& fit);
 
+// Whether the concentrations of the first `point_count` points leave the
+// fitted line at the mercy of the float sums: sum(x^2) / sum((x - mean)^2)
+// above 100, or no spread at all. With the BLANK at 0 the ratio is at most
+// the number of points.
+bool is_ill_conditioned(const CalibrationTable& table, std::int16_t point_count);
+
 // Tabular layout only: the empty line, the equation line, the empty line;
 // adds 3 to the page's line count.
 void write_equation_line(AnalysisState& state);

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -97,7 +98,8 @@ constexpr float kSimplePowers[kSimpleDigits + 1] = {1e0f, 1e1f, 1e2f, 1e3f,
 // exponent. Such a number is an integer below 2^24 over a power of ten, both
 // exact floats, so one float division rounds it correctly. False for
 // anything else, which the full reading takes.
-bool read_simple_number(std::string_view line, std::size_t pos, float& value) {
+bool read_simple_number(std::string_view line, std::size_t pos, float& value,
+                        std::size_t& end) {
   while (pos < line.size() && is_space(line[pos])) ++pos;
   bool negative = false;
   if (pos < line.size() && (line[pos] == '+' || line[pos] == '-')) {
@@ -124,6 +126,7 @@ bool read_simple_number(std::string_view line, std::size_t pos, float& value) {
   if (pos < line.size() && (line[pos] == 'e' || line[pos] == 'E')) return false;
   value = static_cast<float>(digits) / kSimplePowers[decimals];
   if (negative) value = -value;
+  end = pos;
   return true;
 }
 
@@ -143,15 +146,24 @@ bool read_instrument_number(std::string_view line, std::size_t pos, float& value
   return true;
 }
 
+// A number written with a decimal comma reads up to the comma; the caller
+// must hear of it, since "0,061" then reads as 0.
+ReadingKind kind_after(std::string_view line, std::size_t end) {
+  bool comma = end + 1 < line.size() && line[end] == ',' && is_digit(line[end + 1]);
+  return comma ? ReadingKind::decimal_comma : ReadingKind::number;
+}
+
 }  // namespace
 
-float read_number_at(std::string_view line, std::size_t column) {
-  if (column >= line.size()) return 0;
+Reading read_reading_at(std::string_view line, std::size_t column) {
+  if (column >= line.size()) return {0, ReadingKind::no_number};
   float simple = 0;
-  if (read_instrument_number(line, column, simple)) return simple;
-  if (read_simple_number(line, column, simple)) return simple;
+  std::size_t end = 0;
+  if (read_instrument_number(line, column, simple))
+    return {simple, kind_after(line, column + 5)};
+  if (read_simple_number(line, column, simple, end)) return {simple, kind_after(line, end)};
   Token token = scan_token(line, column);
-  if (!token.has_digits) return 0;
+  if (!token.has_digits) return {0, ReadingKind::no_number};
 
   // from_chars takes a minus sign but no plus sign.
   const char* first = line.data() + token.begin;
@@ -163,13 +175,19 @@ float read_number_at(std::string_view line, std::size_t column) {
   if (result.ec == std::errc::result_out_of_range) {
     // As strtof: too large gives infinity, too small zero (from_chars
     // already delivers every denormal it can round to).
-    float magnitude = token.magnitude >= 0
-                          ? std::numeric_limits<float>::infinity()
-                          : 0.0f;
-    return token.negative ? -magnitude : magnitude;
+    if (token.magnitude >= 0) {
+      float infinity = std::numeric_limits<float>::infinity();
+      return {token.negative ? -infinity : infinity, ReadingKind::out_of_range};
+    }
+    return {token.negative ? -0.0f : 0.0f, kind_after(line, token.end)};
   }
-  if (result.ec != std::errc()) return 0;
-  return value;
+  if (result.ec != std::errc()) return {0, ReadingKind::no_number};
+  if (std::isinf(value)) return {value, ReadingKind::out_of_range};
+  return {value, kind_after(line, token.end)};
+}
+
+float read_number_at(std::string_view line, std::size_t column) {
+  return read_reading_at(line, column).value;
 }
 
 namespace {

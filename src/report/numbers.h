@@ -26,6 +26,14 @@ enum class ReadingKind {
   decimal_comma,  // a number followed at once by a comma and a digit
 };
 
+// A field's value, exactly as read_number_at gives it, and what it held.
+struct Reading {
+  float value = 0;
+  ReadingKind kind = ReadingKind::no_number;
+};
+
+Reading read_reading_at(std::string_view line, std::size_t column);
+
 // Appends `value` as printf's "%*.*f" would, with the precision taken as
 // kMaxPrecision when it is larger.
 void append_fixed(std::string& out, double value, int width, int precision);

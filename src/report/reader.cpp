@@ -6,6 +6,7 @@
 #include "report/fit.h"
 #include "report/normaliser.h"
 #include "report/numbers.h"
+#include "report/reading_warnings.h"
 #include "report/writer.h"
 
 namespace calreg {
@@ -18,6 +19,11 @@ constexpr std::size_t kSampleLineChars = 254;
 constexpr char kFewStandards[] = "\a\t   >>> WARNING: Less than 5 standards!\n";
 constexpr char kNoRegression[] =
     "\a\t   >>> WARNING: Insufficient data for linear regression!\n";
+constexpr char kIllConditioned[] =
+    "\a\t   >>> WARNING: Ill-conditioned calibration: the line may be wrong!\n";
+constexpr char kCalibrationAsSamples[] =
+    "\a\t   >>> WARNING: BLANK or STANDARD lines read as samples!\n";
+constexpr char kNoSamples[] = "\a\t   >>> WARNING: No samples!\n";
 
 // The cleaned copy being read, with what a read error needs to end the run.
 struct CopyReader {
@@ -83,18 +89,34 @@ int read_report_header(AnalysisState& state, CopyReader& copy) {
          !header.batch_name.empty();
 }
 
-int read_standard_line(AnalysisState& state, CopyReader& copy, std::string_view key) {
+bool unread(Reading reading) {
+  return reading.kind == ReadingKind::no_number || reading.kind == ReadingKind::out_of_range;
+}
+
+int read_standard_line(AnalysisState& state, CopyReader& copy, ReadingWarnings& warnings,
+                       std::string_view key) {
   std::string_view line;
   do {
     if (!copy.next(line, kLineChars)) return 0;
   } while (!begins_with(line, key));
 
   std::string name(line.substr(0, 10));
-  float concentration = read_number_at(line, 12);
-  float absorbance = read_number_at(line, 30);
-  if (begins_with(line, "BLANK")) absorbance = 0;
-  state.table.points[state.table.point_count] = {concentration, absorbance};
-  write_standard_row(state, name, absorbance, concentration);
+  Reading concentration = read_reading_at(line, 12);
+  float absorbance = 0;
+  if (begins_with(line, "BLANK")) {
+    // The BLANK's absorbance is 0 by design, and a missing concentration
+    // is its natural 0: only a decimal comma is worth a word.
+    if (concentration.kind == ReadingKind::decimal_comma)
+      warnings.check(ReadingField::concentration, name, concentration);
+  } else {
+    Reading reading = read_reading_at(line, 30);
+    absorbance = reading.value;
+    warnings.check(ReadingField::concentration, name, concentration);
+    warnings.check(ReadingField::absorbance, name, reading);
+    if (unread(concentration) || unread(reading)) state.calibration_unread = true;
+  }
+  state.table.points[state.table.point_count] = {concentration.value, absorbance};
+  write_standard_row(state, name, absorbance, concentration.value);
   return 1;
 }
 
@@ -112,33 +134,47 @@ int find_sample_section(CopyReader& copy) {
   return skip_to_section_line(copy) ? 1 : 0;
 }
 
-int read_samples(AnalysisState& state, CopyReader& copy) {
+// A line of the calibration section, which the sample test lets through
+// when a second report's lines follow the first one's samples.
+bool is_calibration_line(std::string_view line) {
+  return (line[0] == 'B' && begins_with(line, "BLANK")) ||
+         (line[0] == 'S' && begins_with(line, "STANDARD "));
+}
+
+struct SampleTable {
+  int accepted = 0;
+  bool calibration_lines = false;
+};
+
+SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings& warnings) {
+  SampleTable table;
   write_sample_heading(state);
   std::string_view line;
-  if (!copy.next(line, kLineChars)) return 0;  // the column heading under it
+  if (!copy.next(line, kLineChars)) return table;  // the column heading under it
 
-  int accepted = 0;
   while (copy.next(line, kSampleLineChars)) {
     if (!is_sample_line(line)) continue;
     std::string_view name = line.substr(0, 12);
-    float absorbance = read_number_at(line, 30);
-    float concentration = sample_concentration(absorbance, state.fit);
-    write_sample_row(state, name, absorbance, concentration);
-    accepted = 1;
+    Reading absorbance = read_reading_at(line, 30);
+    float concentration = sample_concentration(absorbance.value, state.fit);
+    warnings.check_sample(name, absorbance, concentration);
+    if (is_calibration_line(line)) table.calibration_lines = true;
+    write_sample_row(state, name, absorbance.value, concentration);
+    table.accepted = 1;
   }
-  return accepted;
+  return table;
 }
 
 // The calibration lines: the BLANK, then STANDARD 1 to 4 in order. Returns
 // whether all five were found.
-bool read_calibration(AnalysisState& state, CopyReader& copy) {
+bool read_calibration(AnalysisState& state, CopyReader& copy, ReadingWarnings& warnings) {
   CalibrationTable& table = state.table;
   table.point_count = 0;
-  if (!read_standard_line(state, copy, "BLANK")) return false;
+  if (!read_standard_line(state, copy, warnings, "BLANK")) return false;
   table.point_count = 1;
   while (table.point_count < 5) {
     std::string key = "STANDARD " + std::to_string(table.point_count);
-    if (!read_standard_line(state, copy, key)) return false;
+    if (!read_standard_line(state, copy, warnings, key)) return false;
     ++table.point_count;
   }
   return true;
@@ -146,23 +182,31 @@ bool read_calibration(AnalysisState& state, CopyReader& copy) {
 
 int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
   Host& host = state.host;
+  ReadingWarnings warnings(host);
   read_report_header(state, copy);
   write_report_heading(state);
-  if (!read_calibration(state, copy))
+  if (!read_calibration(state, copy, warnings))
     host.write_console(ConsoleStream::error, kFewStandards);
   CalibrationFit& fit = state.fit;
   if (!fit_calibration(fit.intercept, fit.slope, fit.correlation, state.table,
                        state.table.point_count))
     host.write_console(ConsoleStream::error, kNoRegression);
+  else if (is_ill_conditioned(state.table, state.table.point_count))
+    host.write_console(ConsoleStream::error, kIllConditioned);
   write_equation_line(state);
-  if (!find_sample_section(copy)) return 0;
-  return read_samples(state, copy);
+  SampleTable samples;
+  if (find_sample_section(copy)) samples = read_samples(state, copy, warnings);
+  warnings.finish();
+  if (samples.calibration_lines) host.write_console(ConsoleStream::error, kCalibrationAsSamples);
+  if (!samples.accepted) host.write_console(ConsoleStream::error, kNoSamples);
+  return samples.accepted;
 }
 
 }  // namespace
 
 int analyse_report(AnalysisState& state) {
   Host& host = state.host;
+  state.calibration_unread = false;
   std::optional<std::string> copy_name = normalise_report(host, state.report_path);
   int result = 0;
   if (copy_name) {

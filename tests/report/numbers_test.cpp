@@ -28,6 +28,47 @@ TEST_P(ReadNumberTest, ReadsTheTokenAtTheColumn) {
   float value = read_number_at(c.line, c.column);
   EXPECT_EQ(value, c.expected) << "line \"" << c.line << "\" column " << c.column;
   EXPECT_EQ(std::signbit(value), std::signbit(c.expected)) << c.line;
+  Reading reading = read_reading_at(c.line, c.column);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(reading.value), std::bit_cast<std::uint32_t>(value))
+      << c.line;
+}
+
+struct KindCase {
+  const char* line;
+  std::size_t column;
+  ReadingKind kind;
+};
+
+TEST(ReadReading, TellsWhatTheFieldHeld) {
+  const KindCase cases[] = {
+      {"0.150", 0, ReadingKind::number},
+      {"  1.234*", 0, ReadingKind::number},
+      {"12inf", 0, ReadingKind::number},
+      {"1e-50", 0, ReadingKind::number},  // too small is 0, as a float can hold
+      {"1.5,", 0, ReadingKind::number},   // a comma and no digit: a list
+      {"1, 5", 0, ReadingKind::number},
+      {"", 0, ReadingKind::no_number},
+      {"1.0", 3, ReadingKind::no_number},  // the line ends before the column
+      {"1.0", 40, ReadingKind::no_number},
+      {"   \n", 0, ReadingKind::no_number},
+      {"OVER", 0, ReadingKind::no_number},
+      {"****", 0, ReadingKind::no_number},
+      {"<0.001", 0, ReadingKind::no_number},
+      {">2.5", 0, ReadingKind::no_number},
+      {"---", 0, ReadingKind::no_number},
+      {"inf", 0, ReadingKind::no_number},
+      {"9.999E+99", 0, ReadingKind::out_of_range},
+      {"-1E39", 0, ReadingKind::out_of_range},
+      {"3.5e38", 0, ReadingKind::out_of_range},
+      {"0,061", 0, ReadingKind::decimal_comma},  // each path of the reading
+      {"1,5", 0, ReadingKind::decimal_comma},
+      {"12345678,5", 0, ReadingKind::decimal_comma},
+      {"1e2,5", 0, ReadingKind::decimal_comma},
+      {"1e-50,5", 0, ReadingKind::decimal_comma},
+      {"-0.5,25", 0, ReadingKind::decimal_comma},
+  };
+  for (const KindCase& c : cases)
+    EXPECT_EQ(read_reading_at(c.line, c.column).kind, c.kind) << c.line << " at " << c.column;
 }
 
 INSTANTIATE_TEST_SUITE_P(
