@@ -30,6 +30,11 @@ int no_line(float& intercept, float& slope, float& correlation) {
   return 0;
 }
 
+// A stored sum or intermediate that the fit can go on with: finite, and
+// not subnormal, where a float keeps too few digits for the differences
+// that follow (concentrations near 1e-23 gave r = 1.09).
+bool usable(float v) { return std::isfinite(v) && std::fpclassify(v) != FP_SUBNORMAL; }
+
 bool all_concentrations_equal(const CalibrationTable& table, int count) {
   for (int i = 1; i < count; ++i) {
     if (table.points[i].concentration != table.points[0].concentration) return false;
@@ -55,8 +60,7 @@ int fit_calibration(float& intercept, float& slope, float& correlation,
     sxx = to_float(sxx + x * x);
     syy = to_float(syy + y * y);
   }
-  if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(sxy) ||
-      !std::isfinite(sxx) || !std::isfinite(syy)) {
+  if (!usable(sx) || !usable(sy) || !usable(sxy) || !usable(sxx) || !usable(syy)) {
     return no_line(intercept, slope, correlation);
   }
 
@@ -66,13 +70,12 @@ int fit_calibration(float& intercept, float& slope, float& correlation,
   float qy = to_float(esy * esy);
   float dxx = to_float(esxx - static_cast<Extended>(qx) / n);
   float dxy = to_float(esxy - (esx * esy) / n);
-  if (!std::isfinite(qx) || !std::isfinite(qy) || !std::isfinite(dxx) ||
-      !std::isfinite(dxy) || dxx == 0) {
+  if (!usable(qx) || !usable(qy) || !usable(dxx) || !usable(dxy) || dxx == 0) {
     return no_line(intercept, slope, correlation);
   }
 
   float new_slope = to_float(static_cast<Extended>(dxy) / static_cast<Extended>(dxx));
-  if (!std::isfinite(new_slope) || new_slope == 0) {
+  if (!usable(new_slope) || new_slope == 0) {
     return no_line(intercept, slope, correlation);
   }
   Extended mean_y = esy / n;

@@ -168,6 +168,10 @@ TEST_F(FitTest, CalibrationsWithoutALine) {
       {{"0.000", "0"}, {"1e20", "1e20"}},
       {{"0.000", "0"}, {"1e39", "1"}},                           // read as infinity
       {{"0.000", "0"}, {"1e30", "1"}, {"3e38", "2"}, {"3e38", "3"}},  // sum overflows
+      // Subnormal sums: without this, a slope 16 % off and r = 1.028.
+      {{"0", "0"}, {"1e-23", "0.1"}, {"2e-23", "0.2"}, {"3e-23", "0.3"}, {"4e-23", "0.4"}},
+      {{"0", "0"}, {"1.5e-23", "0.12"}, {"2.5e-23", "0.21"}},
+      {{"0", "0"}, {"1", "1e-23"}, {"2", "2e-23"}},  // subnormal absorbance sums
   };
   for (const Points& points : cases) {
     state_.fit = {0.5f, 0.25f, 0.75f};
@@ -176,6 +180,14 @@ TEST_F(FitTest, CalibrationsWithoutALine) {
     EXPECT_EQ(state_.fit.intercept, 0.0f);
     EXPECT_EQ(state_.fit.correlation, 0.0f);
   }
+}
+
+// Small but ordinary values keep their line.
+TEST_F(FitTest, SmallOrdinaryCalibrationsAreFitted) {
+  EXPECT_EQ(fit({{"0", "0"}, {"1e-15", "0.1"}, {"2e-15", "0.2"}}), 1);
+  EXPECT_EQ(digits(state_.fit.correlation, 6), "1");
+  EXPECT_EQ(fit({{"0", "0"}, {"0.001", "0.0001"}, {"0.002", "0.0002"}}), 1);
+  EXPECT_EQ(digits(state_.fit.slope, 6), "0.1");
 }
 
 TEST_F(FitTest, FailedFitStillStatesALineAndConverts) {
