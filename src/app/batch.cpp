@@ -7,6 +7,8 @@
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
 #include "report/analysis_state.h"
+#include "report/normaliser.h"
+#include "report/placeholder.h"
 #include "report/reader.h"
 
 namespace calreg {
@@ -17,12 +19,12 @@ constexpr std::size_t kGuardBytes = 64 * 1024;
 constexpr std::size_t kLineChars = 255;
 
 // Whether the first 64 KiB of the file, as the reader would see them
-// (dropped bytes and CRs ignored, lines in chunks of 255), hold a line
-// that begins with "SAMPLE": a report's section line.
+// (cleaned as the copy is, CRs ignored, lines in chunks of 255), hold a
+// line that begins with "SAMPLE": a report's section line.
 bool holds_report(Host& host, const std::string& name) {
   std::unique_ptr<File> file = host.open_read(name);
   if (!file) return false;
-  std::vector<char> bytes(kGuardBytes);
+  std::vector<unsigned char> bytes(kGuardBytes);
   std::size_t size = 0;
   while (size < bytes.size()) {
     long got = file->read(bytes.data() + size, bytes.size() - size);
@@ -31,19 +33,22 @@ bool holds_report(Host& host, const std::string& name) {
   }
   file->close();
 
+  ReportCleaner cleaner;
+  std::vector<unsigned char> cleaned(ReportCleaner::room_for(size));
+  std::size_t cleaned_size = cleaner.clean(bytes.data(), size, cleaned.data());
+  cleaned_size += cleaner.finish(cleaned.data() + cleaned_size);
+
   std::string line;
-  for (std::size_t i = 0; i < size; ++i) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
-    bool kept = (b >= 0x20 && b <= 0x7E) || b == '\t' || b == '\n' || b == 0x0B ||
-                b == 0x0C;
-    if (!kept) continue;
-    line += static_cast<char>(b);
-    if (b == '\n' || line.size() == kLineChars) {
-      if (line.compare(0, 6, "SAMPLE") == 0) return true;
+  for (std::size_t i = 0; i < cleaned_size; ++i) {
+    char c = static_cast<char>(cleaned[i]);
+    if (c == '\r') continue;
+    line += c;
+    if (c == '\n' || line.size() == kLineChars) {
+      if (begins_with_key(line, "SAMPLE")) return true;
       line.clear();
     }
   }
-  return line.compare(0, 6, "SAMPLE") == 0;
+  return begins_with_key(line, "SAMPLE");
 }
 
 // An unquoted pattern expanded by the shell leaves a report as the output

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/fatal.h"
+#include "report/placeholder.h"
 
 namespace calreg {
 
@@ -86,19 +87,91 @@ bool is_clean_block(const unsigned char* in, std::size_t size, int previous) {
   return flaws == 0;
 }
 
-// Cleans one block; `previous` is the report's byte before it (-1 before
-// the first byte of the file) and becomes the block's last byte.
-std::size_t clean_block(const unsigned char* in, std::size_t size, int& previous,
-                        unsigned char* out) {
+void put_placeholders(unsigned char* out, std::size_t& n, int count) {
+  for (int i = 0; i < count; ++i) out[n++] = static_cast<unsigned char>(kPlaceholder);
+}
+
+}  // namespace
+
+bool ReportCleaner::take_if_clean(const unsigned char* in, std::size_t size) {
+  if (needed_ > 0 || size == 0 || !is_clean_block(in, size, previous_)) return false;
+  previous_ = in[size - 1];
+  return true;
+}
+
+// A byte from 0x80 on: the lead of a well-formed UTF-8 sequence of 2 to 4
+// bytes (RFC 3629) waits for the rest of it; any other is one character.
+void ReportCleaner::start_sequence(unsigned char lead, unsigned char* out, std::size_t& n) {
+  low_ = 0x80;
+  high_ = 0xBF;
+  at_start_ = previous_ < 0;
+  mark_ = lead == 0xEF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed_ = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed_ = 2;
+    if (lead == 0xE0) low_ = 0xA0;   // no overlong forms
+    if (lead == 0xED) high_ = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed_ = 3;
+    if (lead == 0xF0) low_ = 0x90;
+    if (lead == 0xF4) high_ = 0x8F;  // nothing above U+10FFFF
+  } else {
+    out[n++] = static_cast<unsigned char>(kPlaceholder);
+    placed_ = true;
+    return;
+  }
+  held_ = 1;
+}
+
+std::size_t ReportCleaner::clean(const unsigned char* in, std::size_t size, unsigned char* out) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < size; ++i) {
     unsigned char b = in[i];
-    if (b == '\n' && previous >= 0 && previous != '\r') out[n++] = '\r';
-    if (kept_byte(b)) out[n++] = b;
-    previous = b;
+    if (needed_ > 0) {
+      if (b >= low_ && b <= high_) {
+        mark_ = mark_ && b == (held_ == 1 ? 0xBB : 0xBF);
+        ++held_;
+        low_ = 0x80;
+        high_ = 0xBF;
+        if (--needed_ == 0) {
+          // A byte-order mark that begins the file only tells the encoding:
+          // the columns of the first line are counted without it.
+          if (!(at_start_ && mark_)) {
+            out[n++] = static_cast<unsigned char>(kPlaceholder);
+            placed_ = true;
+          }
+          held_ = 0;
+        }
+        previous_ = b;
+        continue;
+      }
+      // A sequence broken off: each of its bytes is a character of its own.
+      put_placeholders(out, n, held_);
+      placed_ = true;
+      held_ = 0;
+      needed_ = 0;
+    }
+    if (b == '\n' && previous_ >= 0 && previous_ != '\r') out[n++] = '\r';
+    if (kept_byte(b))
+      out[n++] = b;
+    else if (b >= 0x80)
+      start_sequence(b, out, n);
+    previous_ = b;
   }
   return n;
 }
+
+std::size_t ReportCleaner::finish(unsigned char* out) {
+  std::size_t n = 0;
+  put_placeholders(out, n, held_);
+  placed_ = placed_ || n > 0;
+  held_ = 0;
+  needed_ = 0;
+  return n;
+}
+
+namespace {
 
 // Removes the unfinished copy and ends the run, keeping the error number
 // that caused it for the message.
@@ -118,7 +191,8 @@ std::optional<std::string> find_temporary_name(Host& host) {
   return TemporaryNames(host).next();
 }
 
-std::optional<std::string> normalise_report(Host& host, std::string_view report_path) {
+std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
+                                            bool* placeholders) {
   TemporaryNames names(host);
   std::optional<std::string> name = names.next();
   if (!name) return std::nullopt;
@@ -140,8 +214,8 @@ std::optional<std::string> normalise_report(Host& host, std::string_view report_
   // Not zeroed: every byte is read or written before it is used.
   std::unique_ptr<unsigned char[]> in = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
   std::unique_ptr<unsigned char[]> out =
-      std::make_unique_for_overwrite<unsigned char[]>(2 * kBlockSize);
-  int previous = -1;
+      std::make_unique_for_overwrite<unsigned char[]>(ReportCleaner::room_for(kBlockSize));
+  ReportCleaner cleaner;
   for (;;) {
     long got = report->read(in.get(), kBlockSize);
     if (got == 0) break;
@@ -149,15 +223,17 @@ std::optional<std::string> normalise_report(Host& host, std::string_view report_
     std::size_t size = static_cast<std::size_t>(got);
     const unsigned char* cleaned = in.get();
     std::size_t n = size;
-    if (is_clean_block(in.get(), size, previous)) {
-      previous = in[size - 1];
-    } else {
-      n = clean_block(in.get(), size, previous, out.get());
+    if (!cleaner.take_if_clean(in.get(), size)) {
+      n = cleaner.clean(in.get(), size, out.get());
       cleaned = out.get();
     }
     if (n > 0 && !copy->write(cleaned, n))
       abandon_copy(host, *copy, *name, false, report_path);
   }
+  std::size_t rest = cleaner.finish(out.get());
+  if (rest > 0 && !copy->write(out.get(), rest))
+    abandon_copy(host, *copy, *name, false, report_path);
+  if (placeholders) *placeholders = cleaner.placed();
   report->close();
   if (!copy->close()) abandon_copy(host, *copy, *name, false, report_path);
   return name;

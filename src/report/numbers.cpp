@@ -155,15 +155,21 @@ ReadingKind kind_after(std::string_view line, std::size_t end) {
 
 }  // namespace
 
-Reading read_reading_at(std::string_view line, std::size_t column) {
-  if (column >= line.size()) return {0, ReadingKind::no_number};
+float read_value_at(std::string_view line, std::size_t column, ReadingKind& kind) {
+  kind = ReadingKind::no_number;
+  if (column >= line.size()) return 0;
   float simple = 0;
   std::size_t end = 0;
-  if (read_instrument_number(line, column, simple))
-    return {simple, kind_after(line, column + 5)};
-  if (read_simple_number(line, column, simple, end)) return {simple, kind_after(line, end)};
+  if (read_instrument_number(line, column, simple)) {
+    kind = kind_after(line, column + 5);
+    return simple;
+  }
+  if (read_simple_number(line, column, simple, end)) {
+    kind = kind_after(line, end);
+    return simple;
+  }
   Token token = scan_token(line, column);
-  if (!token.has_digits) return {0, ReadingKind::no_number};
+  if (!token.has_digits) return 0;
 
   // from_chars takes a minus sign but no plus sign.
   const char* first = line.data() + token.begin;
@@ -176,18 +182,21 @@ Reading read_reading_at(std::string_view line, std::size_t column) {
     // As strtof: too large gives infinity, too small zero (from_chars
     // already delivers every denormal it can round to).
     if (token.magnitude >= 0) {
+      kind = ReadingKind::out_of_range;
       float infinity = std::numeric_limits<float>::infinity();
-      return {token.negative ? -infinity : infinity, ReadingKind::out_of_range};
+      return token.negative ? -infinity : infinity;
     }
-    return {token.negative ? -0.0f : 0.0f, kind_after(line, token.end)};
+    kind = kind_after(line, token.end);
+    return token.negative ? -0.0f : 0.0f;
   }
-  if (result.ec != std::errc()) return {0, ReadingKind::no_number};
-  if (std::isinf(value)) return {value, ReadingKind::out_of_range};
-  return {value, kind_after(line, token.end)};
+  if (result.ec != std::errc()) return 0;
+  kind = std::isinf(value) ? ReadingKind::out_of_range : kind_after(line, token.end);
+  return value;
 }
 
 float read_number_at(std::string_view line, std::size_t column) {
-  return read_reading_at(line, column).value;
+  ReadingKind kind;
+  return read_value_at(line, column, kind);
 }
 
 namespace {

@@ -32,7 +32,14 @@ struct Reading {
   ReadingKind kind = ReadingKind::no_number;
 };
 
-Reading read_reading_at(std::string_view line, std::size_t column);
+// The value of read_number_at, with what the field held in `kind`.
+float read_value_at(std::string_view line, std::size_t column, ReadingKind& kind);
+
+inline Reading read_reading_at(std::string_view line, std::size_t column) {
+  Reading reading;
+  reading.value = read_value_at(line, column, reading.kind);
+  return reading;
+}
 
 // Appends `value` as printf's "%*.*f" would, with the precision taken as
 // kMaxPrecision when it is larger.

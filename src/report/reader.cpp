@@ -6,6 +6,7 @@
 #include "report/fit.h"
 #include "report/normaliser.h"
 #include "report/numbers.h"
+#include "report/placeholder.h"
 #include "report/reading_warnings.h"
 #include "report/writer.h"
 
@@ -30,6 +31,7 @@ struct CopyReader {
   Host& host;
   const std::string& name;
   TextReader text;
+  bool placeholders;  // whether the copy holds any: most reports are ASCII
 
   // The next line; false at the end of the copy. A read error is no end:
   // it ends the run, so that a block is never cut short unnoticed.
@@ -45,11 +47,14 @@ struct CopyReader {
   }
 };
 
+// Every line test looks through the placeholders of characters outside
+// ASCII, and so sees the line as the report's ASCII text alone.
 bool begins_with(std::string_view line, std::string_view key) {
-  return line.substr(0, key.size()) == key;
+  return begins_with_key(line, key);
 }
 
 bool contains(std::string_view line, std::string_view word) {
+  if (holds_placeholder(line)) return without_placeholders(line).find(word) != std::string::npos;
   return line.find(word) != std::string_view::npos;
 }
 
@@ -57,19 +62,42 @@ bool contains(std::string_view line, std::string_view word) {
 // line ends before the column.
 std::string field_at(std::string_view line, std::size_t column, std::size_t width) {
   if (column >= line.size()) return {};
-  return std::string(line.substr(column, width));
+  return shown_text(line.substr(column, width));
 }
 
 bool is_ascii_alnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool is_sample_line(std::string_view line) {
-  if (line.empty() || !is_ascii_alnum(line[0])) return false;
-  // Most lines are told apart by their first character alone.
-  if (line[0] == 'Q' && begins_with(line, "QC  ")) return false;
-  if (line[0] == 'S' && begins_with(line, "SAMPLE")) return false;
-  return true;
+enum class SampleLine { other, sample, calibration };
+
+// The sample test on any line: its first character an ASCII letter or
+// digit, and the line begins neither with "QC  " nor with "SAMPLE". An
+// accepted line that begins with "BLANK" or "STANDARD " is one of a second
+// report's calibration lines, pasted after the first report's samples.
+SampleLine classify_line(std::string_view line) {
+  std::string stripped;
+  if (!line.empty() && line[0] == kPlaceholder) {
+    stripped = without_placeholders(line);
+    line = stripped;
+  }
+  if (line.empty() || !is_ascii_alnum(line[0])) return SampleLine::other;
+  if (begins_with(line, "QC  ") || begins_with(line, "SAMPLE")) return SampleLine::other;
+  if (begins_with(line, "BLANK") || begins_with(line, "STANDARD ")) return SampleLine::calibration;
+  return SampleLine::sample;
+}
+
+// The same, with the usual sample line told by its first two characters
+// alone: no key begins with them.
+SampleLine sample_line_kind(std::string_view line) {
+  if (line.size() > 1 && is_ascii_alnum(line[0]) && line[1] != kPlaceholder) {
+    char first = line[0];
+    char second = line[1];
+    bool no_key = first == 'S' ? second != 'A' && second != 'T'
+                               : first != 'Q' && first != 'B';
+    if (no_key) return SampleLine::sample;
+  }
+  return classify_line(line);
 }
 
 int read_report_header(AnalysisState& state, CopyReader& copy) {
@@ -100,7 +128,7 @@ int read_standard_line(AnalysisState& state, CopyReader& copy, ReadingWarnings& 
     if (!copy.next(line, kLineChars)) return 0;
   } while (!begins_with(line, key));
 
-  std::string name(line.substr(0, 10));
+  std::string name = shown_text(line.substr(0, 10));
   Reading concentration = read_reading_at(line, 12);
   float absorbance = 0;
   if (begins_with(line, "BLANK")) {
@@ -134,13 +162,6 @@ int find_sample_section(CopyReader& copy) {
   return skip_to_section_line(copy) ? 1 : 0;
 }
 
-// A line of the calibration section, which the sample test lets through
-// when a second report's lines follow the first one's samples.
-bool is_calibration_line(std::string_view line) {
-  return (line[0] == 'B' && begins_with(line, "BLANK")) ||
-         (line[0] == 'S' && begins_with(line, "STANDARD "));
-}
-
 struct SampleTable {
   int accepted = 0;
   bool calibration_lines = false;
@@ -152,13 +173,19 @@ SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings
   std::string_view line;
   if (!copy.next(line, kLineChars)) return table;  // the column heading under it
 
+  std::string shown;
   while (copy.next(line, kSampleLineChars)) {
-    if (!is_sample_line(line)) continue;
+    SampleLine kind = sample_line_kind(line);
+    if (kind == SampleLine::other) continue;
     std::string_view name = line.substr(0, 12);
+    if (copy.placeholders && holds_placeholder(name)) {
+      shown = shown_text(name);
+      name = shown;
+    }
     Reading absorbance = read_reading_at(line, 30);
     float concentration = sample_concentration(absorbance.value, state.fit);
     warnings.check_sample(name, absorbance, concentration);
-    if (is_calibration_line(line)) table.calibration_lines = true;
+    if (kind == SampleLine::calibration) table.calibration_lines = true;
     write_sample_row(state, name, absorbance.value, concentration);
     table.accepted = 1;
   }
@@ -207,11 +234,13 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
 int analyse_report(AnalysisState& state) {
   Host& host = state.host;
   state.calibration_unread = false;
-  std::optional<std::string> copy_name = normalise_report(host, state.report_path);
+  bool placeholders = false;
+  std::optional<std::string> copy_name =
+      normalise_report(host, state.report_path, &placeholders);
   int result = 0;
   if (copy_name) {
     if (std::unique_ptr<File> file = host.open_read(*copy_name)) {
-      CopyReader copy{host, *copy_name, TextReader(*file)};
+      CopyReader copy{host, *copy_name, TextReader(*file), placeholders};
       result = analyse_open_copy(state, copy);
       file->close();
     }

@@ -159,15 +159,32 @@ TEST_F(BatchTest, LineEndsAndStrayBytesDoNotChangeTheResults) {
       bare_lf,
       replace_all(clean, "\r\n", "\n\r"),
       "\n" + bare_lf,  // a leading LF: an empty first line
-      // NUL, Ctrl-Z, DEL, bytes above 0x7F, a printer escape's ESC.
+      // NUL, Ctrl-Z, DEL, a printer escape's ESC.
       replace_all(replace_all(clean, "SAMPLE      DIL", std::string("\x1bSAMPLE      DIL\x00\x1a", 18)),
-                  "S2", "S\x7f\x80\xff" "2"),
+                  "S2", "S\x7f" "2"),
   };
   for (const auto& text : variants) {
     put("B7.TXT", text);
     ASSERT_EQ(run({"b7"}), 0);
     EXPECT_EQ(results(), expected);
   }
+}
+
+// A character outside ASCII keeps its column, shown as "?": the results
+// change only where it stood.
+TEST_F(BatchTest, BytesAboveAsciiChangeOnlyWhereTheyStand) {
+  std::string clean = report(kFive, {"0.150", "0.300", "0.010"});
+  put("B7.TXT", clean);
+  ASSERT_EQ(run({"b7"}), 0);
+  std::string expected = results();
+  const std::string row = sample_row("S2", "0.300", "6.09227");
+  expected.replace(expected.find(row), row.size(), sample_row("S\?\?", "0.300", "6.09227"));
+
+  std::string odd = clean;
+  odd.replace(odd.find("S2  "), 4, "S\x80\xff ");  // two bytes that are no UTF-8
+  put("B7.TXT", odd);
+  ASSERT_EQ(run({"b7"}), 0);
+  EXPECT_EQ(results(), expected);
 }
 
 TEST_F(BatchTest, AnEmptyReportStillGetsItsBlock) {

@@ -3,11 +3,12 @@
 // may put 64 KiB of filler in front); the rest is the report. Checked for
 // every input:
 // - the cleaned copy is exactly what the cleaning rules make of the report
-//   (only TAB to CR and printable ASCII; every LF but a leading one after
-//   a CR);
+//   (only TAB to CR, printable ASCII and the placeholder, one for each
+//   character outside ASCII; every LF but a leading one after a CR);
 // - every LF in the results file follows a CR;
-// - every sample line the reader must accept gives its row, in order, and
-//   no other row appears;
+// - every sample line the reader must accept (placeholders looked
+//   through) gives its row, its name's placeholders shown as "?", in
+//   order, and no other row appears;
 // - no temporary copy is left behind.
 #include <cstddef>
 #include <cstdint>
@@ -40,15 +41,54 @@ void check(bool ok, const char* what) {
   if (!ok) fail(what);
 }
 
+constexpr char kPlaceholder = '\x7f';
+
+// The length of the well-formed UTF-8 sequence (RFC 3629) at `i`, or 0.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k) {
+    return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u;
+  };
+  auto in = [](unsigned b, unsigned low, unsigned high) { return b >= low && b <= high; };
+  unsigned b0 = byte(i), b1 = byte(i + 1), b2 = byte(i + 2), b3 = byte(i + 3);
+  if (in(b0, 0xC2, 0xDF) && in(b1, 0x80, 0xBF)) return 2;
+  unsigned low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+  if (in(b0, 0xE0, 0xEF) && in(b1, low, high) && in(b2, 0x80, 0xBF)) return 3;
+  low = b0 == 0xF0 ? 0x90 : 0x80;
+  high = b0 == 0xF4 ? 0x8F : 0xBF;
+  if (in(b0, 0xF0, 0xF4) && in(b1, low, high) && in(b2, 0x80, 0xBF) && in(b3, 0x80, 0xBF))
+    return 4;
+  return 0;
+}
+
 // The cleaning rules, written out independently of the normaliser.
 std::string expected_copy(std::string_view report) {
   std::string copy;
   for (std::size_t i = 0; i < report.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(report[i]);
     if (b == '\n' && i > 0 && report[i - 1] != '\r') copy += '\r';
-    if ((b >= 0x20 && b <= 0x7E) || (b >= 0x09 && b <= 0x0D)) copy += static_cast<char>(b);
+    if ((b >= 0x20 && b <= 0x7E) || (b >= 0x09 && b <= 0x0D)) {
+      copy += static_cast<char>(b);
+    } else if (i == 0 && report.substr(0, 3) == "\xEF\xBB\xBF") {
+      i += 2;  // a byte-order mark that begins the file is no character
+    } else if (b >= 0x80) {
+      copy += kPlaceholder;
+      if (std::size_t length = utf8_length(report, i)) i += length - 1;
+    }
   }
   return copy;
+}
+
+std::string without_placeholders(std::string_view line) {
+  std::string out;
+  for (char c : line)
+    if (c != kPlaceholder) out += c;
+  return out;
+}
+
+std::string shown(std::string text) {
+  for (char& c : text)
+    if (c == kPlaceholder) c = '?';
+  return text;
 }
 
 // The copy as text mode reads it (CRs gone), cut into the reader's lines.
@@ -74,11 +114,13 @@ class Lines {
   std::size_t at_ = 0;
 };
 
-bool begins_with(std::string_view line, std::string_view key) {
+bool begins_with(std::string_view raw, std::string_view key) {
+  std::string line = without_placeholders(raw);
   return line.substr(0, key.size()) == key;
 }
 
-bool accepted_sample(std::string_view line) {
+bool accepted_sample(std::string_view raw) {
+  std::string line = without_placeholders(raw);
   if (line.empty()) return false;
   char c = line[0];
   bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -101,7 +143,7 @@ ExpectedSamples expected_samples(std::string_view copy) {
   expected.section = true;
   if (!lines.next(line, 255)) return expected;
   while (lines.next(line, 254))
-    if (accepted_sample(line)) expected.names.push_back(line.substr(0, 12));
+    if (accepted_sample(line)) expected.names.push_back(shown(line.substr(0, 12)));
   return expected;
 }
 
@@ -250,7 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(copy == expected_copy(report), "copy follows the cleaning rules");
   for (std::size_t i = 0; i < copy.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(copy[i]);
-    check((b >= 0x09 && b <= 0x0D) || (b >= 0x20 && b <= 0x7E), "copy holds allowed bytes");
+    check((b >= 0x09 && b <= 0x0D) || (b >= 0x20 && b <= 0x7F), "copy holds allowed bytes");
     if (b == '\n' && i > 0) check(copy[i - 1] == '\r', "copy LF after CR");
   }
   h.remove(*copy_name);

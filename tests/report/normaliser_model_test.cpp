@@ -1,6 +1,7 @@
 // The cleaned copy against a byte-at-a-time model of the rules, over
 // random reports: long stretches of clean CR LF text (which the copy takes
-// whole) with now and then a dropped byte or a bare LF, across many blocks.
+// whole) with now and then a dropped byte, a character outside ASCII or a
+// bare LF, across many blocks.
 #include <random>
 #include <string>
 
@@ -12,12 +13,36 @@
 namespace calreg {
 namespace {
 
+// The length of the well-formed UTF-8 sequence (RFC 3629) at `i`, or 0.
+std::size_t utf8_length(const std::string& s, std::size_t i) {
+  auto byte = [&](std::size_t k) {
+    return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u;
+  };
+  auto in = [](unsigned b, unsigned low, unsigned high) { return b >= low && b <= high; };
+  unsigned b0 = byte(i), b1 = byte(i + 1), b2 = byte(i + 2), b3 = byte(i + 3);
+  if (in(b0, 0xC2, 0xDF) && in(b1, 0x80, 0xBF)) return 2;
+  unsigned low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+  if (in(b0, 0xE0, 0xEF) && in(b1, low, high) && in(b2, 0x80, 0xBF)) return 3;
+  low = b0 == 0xF0 ? 0x90 : 0x80;
+  high = b0 == 0xF4 ? 0x8F : 0xBF;
+  if (in(b0, 0xF0, 0xF4) && in(b1, low, high) && in(b2, 0x80, 0xBF) && in(b3, 0x80, 0xBF))
+    return 4;
+  return 0;
+}
+
 std::string model_copy(const std::string& report) {
   std::string copy;
   for (std::size_t i = 0; i < report.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(report[i]);
     if (b == '\n' && i > 0 && report[i - 1] != '\r') copy += '\r';
-    if ((b >= 0x20 && b <= 0x7E) || (b >= 0x09 && b <= 0x0D)) copy += static_cast<char>(b);
+    if ((b >= 0x20 && b <= 0x7E) || (b >= 0x09 && b <= 0x0D)) {
+      copy += static_cast<char>(b);
+    } else if (i == 0 && report.substr(0, 3) == "\xEF\xBB\xBF") {
+      i += 2;  // a byte-order mark that begins the file is no character
+    } else if (b >= 0x80) {
+      copy += '\x7f';
+      if (std::size_t length = utf8_length(report, i)) i += length - 1;
+    }
   }
   return copy;
 }
@@ -28,6 +53,11 @@ std::string random_report(std::mt19937& random, std::size_t size, unsigned dirt_
     unsigned pick = random() % 1000;
     if (pick < dirt_per_mille) {
       report += static_cast<char>(random() % 256);  // anything at all
+    } else if (pick < 2 * dirt_per_mille) {
+      // Characters outside ASCII, whole or broken: a lead byte and a few
+      // bytes that may or may not continue it.
+      report += static_cast<char>(0xC0 + random() % 0x40);
+      for (unsigned k = random() % 4; k > 0; --k) report += static_cast<char>(0x80 + random() % 0x48);
     } else if (pick < 60) {
       report += "\r\n";
     } else {

@@ -33,12 +33,68 @@ TEST_F(NormaliserTest, LineEndsAndDroppedBytes) {
       {"a\nb\n", "a\r\nb\r\n"},
       {"a\n\rb\n\r", "a\r\n\rb\r\n\r"},
       {"\nA\n", "\nA\r\n"},  // a leading LF gets no CR
-      {std::string("x\0\x1a\x1b[1m\x7f\x80\xff" "y\n", 12), "x[1my\r\n"},
+      // Control bytes and DEL vanish; each byte above 0x7F that is no part
+      // of a UTF-8 sequence is one character, and so one placeholder.
+      {std::string("x\0\x1a\x1b[1m\x7f\x80\xff" "y\n", 12), "x[1m\x7f\x7fy\r\n"},
       {std::string("a\x1b\nb", 4), "a\r\nb"},  // an LF after a dropped byte still gets its CR
       {"\t\v\f ok\n", "\t\v\f ok\r\n"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(copy_of(c.report), c.copy);
+}
+
+// One placeholder a character: a well-formed UTF-8 sequence of 2 to 4
+// bytes (RFC 3629) is one, every other byte from 0x80 on is one.
+TEST_F(NormaliserTest, EachCharacterOutsideAsciiIsOnePlaceholder) {
+  struct Case {
+    std::string report, copy;
+  };
+  const std::vector<Case> cases = {
+      {"W\xC3\xB6" "3", "W\x7f" "3"},           // UTF-8 o-umlaut
+      {"W\x94" "3", "W\x7f" "3"},                // the same in CP437
+      {"W\xF6" "3", "W\x7f" "3"},                // and in Latin-1
+      {"\xE2\x94\x80\xE2\x94\x80", "\x7f\x7f"},  // U+2500, a rule line
+      {"\xC4\xCD\xC4", "\x7f\x7f\x7f"},          // CP437 box drawing
+      {"\xF0\x9F\x98\x80!", "\x7f!"},             // four bytes
+      {"\xF4\x8F\xBF\xBF", "\x7f"},               // U+10FFFF
+      {"\xEF\xBB\xBF" "A\xEF\xBB\xBF", "A\x7f"},     // a byte-order mark counts only inside
+      {"\xEF\xBB\xBF\n", "\r\n"},
+      {"\xEF\xBB" "A", "\x7f\x7f" "A"},
+      // Malformed: each byte on its own.
+      {"\xE2\x82" "A", "\x7f\x7f" "A"},            // cut short
+      {"\xC3" "\n", "\x7f\r\n"},                   // cut by a line end
+      {"\xC0\xAF", "\x7f\x7f"},                    // overlong
+      {"\xE0\x80\xAF", "\x7f\x7f\x7f"},          // overlong, three bytes
+      {"\xED\xA0\x80", "\x7f\x7f\x7f"},          // a surrogate
+      {"\xF4\x90\x80\x80", "\x7f\x7f\x7f\x7f"},  // above U+10FFFF
+      {"\xF5\x80", "\x7f\x7f"},
+      {"\xBF\xBF", "\x7f\x7f"},                    // continuation bytes alone
+      {"\xE2\xE2\x82\xAC", "\x7f\x7f"},          // a lead, then a whole euro sign
+      {"\xC3", "\x7f"},                              // cut by the end of the file
+      {"\xC3\x1b\xB6", "\x7f\x7f"},               // a dropped byte breaks it too
+  };
+  for (const auto& c : cases) {
+    std::string hex;
+    for (unsigned char b : c.report) hex += std::to_string(b) + " ";
+    EXPECT_EQ(copy_of(c.report), c.copy) << hex;
+  }
+}
+
+TEST_F(NormaliserTest, ASequenceAcrossABlockBoundaryIsOneCharacter) {
+  for (std::size_t cut = 1; cut <= 3; ++cut) {
+    std::string report(65536 - cut, 'x');
+    report += "\xF0\x9F\x98\x80\n";
+    std::string expected(65536 - cut, 'x');
+    expected += "\x7f\r\n";
+    EXPECT_EQ(copy_of(report), expected) << cut;
+
+    // Broken off right after the boundary: each byte before it counts.
+    std::string broken(65536 - cut, 'x');
+    broken += std::string("\xF0\x9F\x98", cut) + "\n";
+    std::string broken_copy(65536 - cut, 'x');
+    broken_copy += std::string(cut, '\x7f') + "\r\n";
+    EXPECT_EQ(copy_of(broken), broken_copy) << cut;
+  }
 }
 
 TEST_F(NormaliserTest, BlockBoundariesDoNotShow) {
