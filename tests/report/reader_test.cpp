@@ -1,0 +1,63 @@
+// The reader's record of a calibration point without a usable reading,
+// which later reports of the run must not inherit.
+#include "report/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_host.h"
+#include "support/memory_file.h"
+
+namespace calreg {
+namespace {
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  ReaderTest()
+      : output_(std::make_unique<testing::MemoryFile>(bytes_)),
+        state_(host_, settings_, country_, output_) {}
+
+  bool unread_after(const std::string& calibration) {
+    host_.write_file(host_.c_path("WORK/R.TXT"),
+                     "SAMPLE\r\n" + calibration + "SAMPLE\r\n-\r\nS1" + std::string(28, ' ') +
+                         "0.1\r\n");
+    state_.report_path = "C:\\WORK\\R.TXT";
+    analyse_report(state_);
+    return state_.calibration_unread;
+  }
+
+  testing::FakeHost host_;
+  RunSettings settings_;
+  CountryInfo country_;
+  std::string bytes_;
+  TextWriter output_;
+  AnalysisState state_;
+};
+
+TEST_F(ReaderTest, AStandardWithoutAUsableReadingIsRecordedForItsReportOnly) {
+  const std::string blank = "BLANK       0.000             0.000\r\n";
+  struct Case {
+    std::string calibration;
+    bool unread;
+  };
+  const std::vector<Case> cases = {
+      {blank + "STANDARD 1  1.000             0.100\r\n", false},
+      {blank + "STANDARD 1  1.000             OVER\r\n", true},
+      {blank + "STANDARD 1  1.000\r\n", true},                 // the line ends first
+      {blank + "STANDARD 1  ---               0.100\r\n", true},
+      {blank + "STANDARD 1  1E39              0.100\r\n", true},
+      {blank + "STANDARD 1  1.000             9.9E99\r\n", true},
+      {blank + "STANDARD 1  1,000             0.100\r\n", false},  // a number, if misread
+      // The BLANK's absorbance is never read, and its missing
+      // concentration is its natural 0.
+      {"BLANK\r\nSTANDARD 1  1.000             0.100\r\n", false},
+      {"BLANK       ERROR             OVER\r\nSTANDARD 1  1.000             0.100\r\n", false},
+      {blank + "STANDARD 1  1.000             0.100\r\n", false},  // after one that had it
+  };
+  for (const Case& c : cases) EXPECT_EQ(unread_after(c.calibration), c.unread) << c.calibration;
+}
+
+}  // namespace
+}  // namespace calreg
