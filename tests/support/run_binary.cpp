@@ -153,7 +153,11 @@ RunResult run_calreg(const RunOptions& options) {
     if (open_fds == 0) break;
     if (!signalled && triggered &&
         Clock::now() - trigger_time >= std::chrono::milliseconds(options.signal_delay_ms)) {
-      for (int sig : options.signals) kill(pid, sig);
+      for (std::size_t i = 0; i < options.signals.size(); ++i) {
+        if (i > 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(options.signal_interval_ms));
+        kill(pid, options.signals[i]);
+      }
       signal_time = Clock::now();
       signalled = true;
     }

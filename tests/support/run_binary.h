@@ -22,6 +22,7 @@ struct RunOptions {
   // trigger: this file holds this text (path, text)
   std::pair<std::string, std::string> signal_when_file_has;
   int signal_delay_ms = 0;             // then wait this long
+  int signal_interval_ms = 0;          // and this long between two signals
   std::string stdout_file;             // redirect stdout to this host file
   std::string binary;                  // empty: the calreg under test
   int terminal_columns = 0;            // >0: stdout is a pseudo-terminal this wide
