@@ -3,7 +3,8 @@
 // is ever opened in its place and then written to as the console. SIGPIPE
 // and SIGXFSZ are ignored, so that a console reader that goes away, a
 // results pipe whose reader stops, or a file-size limit gives a failed
-// write, which the run handles, rather than a silent death.
+// write, which the run handles, rather than a silent death. A little
+// memory is held back, so that running out can still be told.
 #include "platform/process_start.h"
 
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 
 namespace calreg {
 
@@ -27,16 +30,44 @@ bool open_on_null(int fd) {
   return moved;
 }
 
+// Enough for the exception, the message and the exit path's file work.
+constexpr std::size_t kMemoryReserve = 256 * 1024;
+void* g_memory_reserve = nullptr;
+
+// The first allocation that fails gives the reserve back and fails for
+// good: the bad_alloc it throws, and everything the run does to end in
+// order, then find memory.
+void give_back_reserve() {
+  std::set_new_handler(nullptr);
+  std::free(g_memory_reserve);
+  g_memory_reserve = nullptr;
+  throw std::bad_alloc();
+}
+
+bool hold_back_memory() {
+  g_memory_reserve = std::malloc(kMemoryReserve);
+  if (g_memory_reserve == nullptr) return false;
+  std::set_new_handler(give_back_reserve);
+  return true;
+}
+
 }  // namespace
 
-bool prepare_process() {
+StartResult prepare_process() {
   // In order, so that the lowest closed one is filled first.
   for (int fd = 0; fd <= 2; ++fd) {
-    if (!is_open(fd) && !open_on_null(fd)) return false;
+    if (!is_open(fd) && !open_on_null(fd)) return StartResult::no_standard_descriptors;
   }
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
-  return true;
+  if (!hold_back_memory()) {
+    // Before the host exists: the message the run would give.
+    static const char kMessage[] = "\n\aNot enough memory!\n";
+    ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)ignored;
+    return StartResult::no_memory;
+  }
+  return StartResult::ready;
 }
 
 }  // namespace calreg

@@ -1,5 +1,6 @@
 #include "report/reader.h"
 
+#include <new>
 #include <string>
 
 #include "console/fatal.h"
@@ -163,16 +164,23 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
 
 int analyse_report(AnalysisState& state) {
   Host& host = state.host;
-  std::optional<std::string> copy_name = normalise_report(host, state.report_path);
+  std::optional<std::string> copy_name;
   int result = 0;
-  if (copy_name) {
-    if (std::unique_ptr<File> file = host.open_read(*copy_name)) {
-      CopyReader copy{host, *copy_name, TextReader(*file)};
-      result = analyse_open_copy(state, copy);
-      file->close();
+  try {
+    copy_name = normalise_report(host, state.report_path);
+    if (copy_name) {
+      if (std::unique_ptr<File> file = host.open_read(*copy_name)) {
+        CopyReader copy{host, *copy_name, TextReader(*file)};
+        result = analyse_open_copy(state, copy);
+        file->close();
+      }
     }
+    write_report_end(state);
+  } catch (const std::bad_alloc&) {
+    // A fatal condition like the others; the copy goes first.
+    if (copy_name) host.remove(*copy_name);
+    fatal_out_of_memory(host);
   }
-  write_report_end(state);
   if (copy_name) host.remove(*copy_name);
   return result;
 }

@@ -181,5 +181,44 @@ TEST_F(ProcessEnvironmentTest, AFullDiskAtABreakLeavesNoCutResults) {
   EXPECT_FALSE(fs::exists(dir / "ALL.REP"));
 }
 
+// Address-space limits around the point where the run no longer fits: each
+// run either completes, or ends with "Not enough memory!" and status 1,
+// its finished blocks whole and no copy left; never an abort. (The dynamic
+// loader's own failure below that point is status 127.)
+TEST_F(ProcessEnvironmentTest, LackOfMemoryIsAFatalErrorNeverAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than any limit here";
+#else
+  const std::string report = read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/PB1003.TXT");
+  for (int i = 0; i < 100; ++i) write_host_file(dir / report_name(i), report);
+  RunResult whole = run_calreg(options({"*.TXT", "ALL.REP"}));
+  ASSERT_EQ(whole.status, 0);
+  const std::string reference = mask_report_time(read_host_file(dir / "ALL.REP"));
+
+  int short_of_memory = 0;
+  for (long kib = 5000; kib <= 9000; kib += 64) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    fs::remove(dir / "ALL.REP");
+    RunOptions o = options({"*.TXT", "ALL.REP"});
+    o.address_space_limit = kib * 1024;
+    RunResult r = run_calreg(o);
+    ASSERT_EQ(r.killed_by, 0) << r.err.substr(r.err.size() > 300 ? r.err.size() - 300 : 0);
+    EXPECT_TRUE(copies_in(dir.path()).empty());
+    if (r.status == 127) continue;
+    std::string results = mask_report_time(read_host_file(dir / "ALL.REP"));
+    if (r.status == 0) {
+      EXPECT_TRUE(results == reference);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\n\aNot enough memory!\n"), std::string::npos) << r.err;
+    EXPECT_EQ(reference.compare(0, results.size(), results), 0) << "not a prefix of the whole run";
+    EXPECT_TRUE(results.empty() || ends_with(results, "\r\nEnd of report.\r\n"));
+    ++short_of_memory;
+  }
+  std::printf("[ memory ] %d of the limits ran short of memory\n", short_of_memory);
+#endif
+}
+
 }  // namespace
 }  // namespace calreg::testing
