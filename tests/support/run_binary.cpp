@@ -38,10 +38,10 @@ using Clock = std::chrono::steady_clock;
                  static_cast<rlim_t>(options.address_space_limit)};
     setrlimit(RLIMIT_AS, &limit);
   }
-  // Whatever the test process does with them, the program starts with the
-  // defaults, unless the test asks otherwise.
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
+  // Whatever the test process does with them (a background job ignores
+  // SIGINT), the program starts with the defaults, unless the test asks
+  // otherwise.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(sig, SIG_DFL);
   for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
   int null_fd = open("/dev/null", O_RDONLY);
   dup2(null_fd, 0);
