@@ -92,6 +92,15 @@ void write_out_before_exit(Host& host, TextWriter& output,
   host.write_console(ConsoleStream::error, "\n\aInsufficient disk space!\n\n");
 }
 
+// A user's break ends the run. The blocks before it are written out here
+// as carefully as before a fatal error: a break meanwhile just ends that,
+// but blocks that no longer fit on the disk are told, not left cut.
+void write_out_at_break(Host& host, TextWriter& output, const std::string& output_name,
+                        const FileIdentity& written) {
+  host.acknowledge_break();
+  write_out_before_exit(host, output, output_name, written);
+}
+
 std::string directory_prefix(const std::string& pattern) {
   std::size_t cut = pattern.find_last_of("\\/");
   if (cut != std::string::npos) return pattern.substr(0, cut + 1);
@@ -108,6 +117,10 @@ bool next_report(Host& host, SearchRecord& record, bool first,
   return ok;
 }
 
+int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
+                    TextWriter& output, const std::string& report_pattern,
+                    const std::string& output_name, const FileIdentity& written);
+
 }  // namespace
 
 int run_batch(Host& host, const RunSettings& settings, const CountryInfo& country,
@@ -118,11 +131,27 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   const FileIdentity written = file->identity();
   TextWriter output(std::move(file));
 
-  const std::string prefix = directory_prefix(report_pattern);
   host.write_console(ConsoleStream::output,
                      "\nProcessing " + report_pattern + " ...\n\n");
 
   AnalysisState state(host, settings, country, output);
+  try {
+    return process_reports(host, settings, state, output, report_pattern, output_name,
+                           written);
+  } catch (const UserBreak&) {
+    write_out_at_break(host, output, output_name, written);
+    throw;
+  }
+}
+
+namespace {
+
+// Every report the pattern finds, one block each, then the results file
+// closed: 1 when one was found.
+int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
+                    TextWriter& output, const std::string& report_pattern,
+                    const std::string& output_name, const FileIdentity& written) {
+  const std::string prefix = directory_prefix(report_pattern);
   SearchRecord record;
   bool found = next_report(host, record, true, report_pattern, written);
   const int found_flag = found ? 1 : 0;
@@ -148,5 +177,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   if (!found_flag) remove_results_file(host, output_name, written);
   return found_flag;
 }
+
+}  // namespace
 
 }  // namespace calreg

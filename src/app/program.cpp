@@ -1,7 +1,10 @@
 #include "app/program.h"
 
+#include <new>
+
 #include "app/entry.h"
 #include "console/country.h"
+#include "console/fatal.h"
 #include "console/hooks.h"
 #include "platform/process_exit.h"
 
@@ -22,6 +25,15 @@ int run_program(Host& host, const std::vector<std::string>& arguments) {
     // By now the unwinding has flushed and closed the results file.
     handle_user_break(host);
     status = 1;
+  } catch (const std::bad_alloc&) {
+    // Outside a report's analysis, which tells it itself: the same end.
+    try {
+      fatal_out_of_memory(host);
+    } catch (const ProcessExit& exit) {
+      status = exit.status;
+    } catch (const UserBreak&) {
+      status = 1;
+    }
   }
   restore_console_state(host);
   return status;

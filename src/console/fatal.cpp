@@ -24,4 +24,9 @@ void fatal_file_error(Host& host, std::string_view name) {
   throw ProcessExit{1};
 }
 
+void fatal_out_of_memory(Host& host) {
+  host.write_console(ConsoleStream::error, "\n\aNot enough memory!\n");
+  throw ProcessExit{1};
+}
+
 }  // namespace calreg

@@ -137,7 +137,8 @@ class Host {
   virtual LocalTime local_time() = 0;
   virtual CountryQuery query_country() = 0;
 
-  // Console.
+  // Console. A stream whose write fails is written no more; the run goes
+  // on, and the error number stays the run's.
   virtual void write_console(ConsoleStream stream, std::string_view text) = 0;
   virtual int screen_width() = 0;           // columns; 80 without a terminal
   virtual bool console_is_utf8() = 0;

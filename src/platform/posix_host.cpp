@@ -23,6 +23,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/interruptible_write.h"
 #include "platform/process_exit.h"
 #include "platform/wildcard.h"
 
@@ -32,9 +33,10 @@ volatile std::sig_atomic_t g_user_break = 0;
 
 namespace {
 
-constexpr int kBreakSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-
-void record_break(int) { g_user_break = 1; }
+void record_break(int) {
+  g_user_break = 1;
+  g_break_signals = g_break_signals + 1;
+}
 
 std::string join_host(const std::string& directory, std::string_view entry) {
   std::string path = directory;
@@ -265,21 +267,9 @@ bool clear_nonblocking(int fd) {
   return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-// Writes every byte, retrying interrupted and partial writes: once a
-// write has begun it is finished. 0 or the error number.
-int write_all(int fd, const void* data, std::size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t written = ::write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return ENOSPC;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return 0;
+void set_nonblocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 // A long results file is handed to the disk as it grows, a few MiB at a
@@ -291,7 +281,14 @@ constexpr std::size_t kWritebackStep = 8 * 1024 * 1024;
 class PosixFile final : public File {
  public:
   PosixFile(int fd, PosixHost& host, bool stream_writeback = false)
-      : fd_(fd), host_(host), stream_writeback_(stream_writeback) {}
+      : fd_(fd), host_(host), stream_writeback_(stream_writeback) {
+    struct stat status;
+    bool known = fstat(fd, &status) == 0;
+    watch_breaks_ = !known || !S_ISREG(status.st_mode);
+    // A pipe is written without blocking, so that waiting for its reader
+    // is a poll that a break ends for certain.
+    if (known && S_ISFIFO(status.st_mode)) set_nonblocking(fd);
+  }
   ~PosixFile() override { close(); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -310,19 +307,23 @@ class PosixFile final : public File {
     }
   }
 
+  // A break while the write waits ends it. What it held back is not
+  // offered again: the device did not take it, and waiting once more would
+  // only wait for another break.
   bool write(const void* data, std::size_t size) override {
+    const std::sig_atomic_t breaks_seen = g_break_signals;
     host_.check_break();
-    return write_at_exit(data, size);
+    if (broken_off_) throw UserBreak{};
+    if (write_through(data, size, breaks_seen)) return true;
+    if (broken_off_) throw UserBreak{};
+    return false;
   }
 
+  // The exit path's last flush gives up only on a break that arrives while
+  // it waits.
   bool write_at_exit(const void* data, std::size_t size) override {
-    int error = write_all(fd_, data, size);
-    if (error == 0) {
-      if (stream_writeback_) note_written(size);
-      return true;
-    }
-    host_.set_error_number(error);
-    return false;
+    if (broken_off_) return false;
+    return write_through(data, size, g_break_signals);
   }
 
   bool rewind() override {
@@ -350,6 +351,17 @@ class PosixFile final : public File {
   }
 
  private:
+  bool write_through(const void* data, std::size_t size, std::sig_atomic_t breaks_seen) {
+    int error = write_all(fd_, data, size, watch_breaks_ ? &breaks_seen : nullptr);
+    if (error == 0) {
+      if (stream_writeback_) note_written(size);
+      return true;
+    }
+    if (error == EINTR) broken_off_ = true;
+    host_.set_error_number(error);
+    return false;
+  }
+
   // Only a hint: a file system without it, or a failure, changes nothing.
   void note_written(std::size_t size) {
     unsent_ += size;
@@ -363,6 +375,8 @@ class PosixFile final : public File {
   int fd_;
   PosixHost& host_;
   bool stream_writeback_;
+  bool watch_breaks_ = false;  // writes can wait: a pipe, a device
+  bool broken_off_ = false;    // a break ended a write that waited
   off_t sent_to_ = 0;
   std::size_t unsent_ = 0;
   bool close_succeeded_ = true;
@@ -725,11 +739,19 @@ CountryQuery PosixHost::query_country() {
   return country_from_formats(nl_langinfo(D_FMT), nl_langinfo(T_FMT));
 }
 
+// The results file is the job; the console only shows it. A console
+// stream that fails once (its reader gone, a full device) is written no
+// more, and the run goes on. Its error is not the run's error number.
 void PosixHost::write_console(ConsoleStream stream, std::string_view text) {
+  const std::sig_atomic_t breaks_seen = g_break_signals;
   check_break();
-  int fd = stream == ConsoleStream::output ? STDOUT_FILENO : STDERR_FILENO;
-  int error = write_all(fd, text.data(), text.size());
-  if (error != 0) fail(error);
+  bool output = stream == ConsoleStream::output;
+  bool& quiet = output ? output_quiet_ : error_quiet_;
+  if (quiet) return;
+  int error = write_all(output ? STDOUT_FILENO : STDERR_FILENO, text.data(), text.size(),
+                        &breaks_seen);
+  if (error == EINTR) throw UserBreak{};
+  if (error != 0) quiet = true;
 }
 
 int PosixHost::screen_width() {

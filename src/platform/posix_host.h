@@ -80,6 +80,8 @@ class PosixHost : public Host {
   std::string current_host_directory_;  // drive C:'s current directory
   int error_ = 0;
   int utf8_console_ = -1;  // unknown until asked
+  bool output_quiet_ = false;  // a write to the stream failed
+  bool error_quiet_ = false;
   bool break_checking_started_ = false;
   struct sigaction saved_actions_[3];
 };

@@ -102,7 +102,8 @@ TextWriter::~TextWriter() {
 
 void TextWriter::write_buffer() {
   if (used_ == 0) return;
-  // A break noticed here leaves the buffer full, for the exit path's flush.
+  // A break noticed here leaves the buffer full, for the exit path's flush
+  // (which a file whose waiting write the break ended declines).
   if (!failed_ && !file_->write(buffer_.data(), used_)) failed_ = true;
   used_ = 0;
 }

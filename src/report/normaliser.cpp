@@ -197,6 +197,12 @@ std::optional<std::string> normalise_report(Host& host, std::string_view report_
   std::optional<std::string> name = names.next();
   if (!name) return std::nullopt;
 
+  // The buffers come first, so that a lack of memory leaves no copy behind.
+  // Not zeroed: every byte is read or written before it is used.
+  std::unique_ptr<unsigned char[]> in = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+  std::unique_ptr<unsigned char[]> out =
+      std::make_unique_for_overwrite<unsigned char[]>(ReportCleaner::room_for(kBlockSize));
+
   std::unique_ptr<File> report = host.open_read(report_path);
   if (!report) fatal_file_error(host, report_path);
 
@@ -211,10 +217,6 @@ std::optional<std::string> normalise_report(Host& host, std::string_view report_
     copy = host.create_new(*name);
   }
 
-  // Not zeroed: every byte is read or written before it is used.
-  std::unique_ptr<unsigned char[]> in = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
-  std::unique_ptr<unsigned char[]> out =
-      std::make_unique_for_overwrite<unsigned char[]>(ReportCleaner::room_for(kBlockSize));
   ReportCleaner cleaner;
   for (;;) {
     long got = report->read(in.get(), kBlockSize);

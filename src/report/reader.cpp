@@ -1,5 +1,6 @@
 #include "report/reader.h"
 
+#include <new>
 #include <string>
 
 #include "console/fatal.h"
@@ -235,17 +236,23 @@ int analyse_report(AnalysisState& state) {
   Host& host = state.host;
   state.calibration_unread = false;
   bool placeholders = false;
-  std::optional<std::string> copy_name =
-      normalise_report(host, state.report_path, &placeholders);
+  std::optional<std::string> copy_name;
   int result = 0;
-  if (copy_name) {
-    if (std::unique_ptr<File> file = host.open_read(*copy_name)) {
-      CopyReader copy{host, *copy_name, TextReader(*file), placeholders};
-      result = analyse_open_copy(state, copy);
-      file->close();
+  try {
+    copy_name = normalise_report(host, state.report_path, &placeholders);
+    if (copy_name) {
+      if (std::unique_ptr<File> file = host.open_read(*copy_name)) {
+        CopyReader copy{host, *copy_name, TextReader(*file), placeholders};
+        result = analyse_open_copy(state, copy);
+        file->close();
+      }
     }
+    write_report_end(state);
+  } catch (const std::bad_alloc&) {
+    // A fatal condition like the others; the copy goes first.
+    if (copy_name) host.remove(*copy_name);
+    fatal_out_of_memory(host);
   }
-  write_report_end(state);
   if (copy_name) host.remove(*copy_name);
   return result;
 }

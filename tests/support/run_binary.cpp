@@ -33,6 +33,15 @@ using Clock = std::chrono::steady_clock;
                  static_cast<rlim_t>(options.file_size_limit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (options.address_space_limit >= 0) {
+    rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                 static_cast<rlim_t>(options.address_space_limit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  // Whatever the test process does with them (a background job ignores
+  // SIGINT), the program starts with the defaults, unless the test asks
+  // otherwise.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(sig, SIG_DFL);
   for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
   int null_fd = open("/dev/null", O_RDONLY);
   dup2(null_fd, 0);
@@ -46,7 +55,12 @@ using Clock = std::chrono::steady_clock;
   } else {
     dup2(out_fd, 1);
   }
-  dup2(err_fd, 2);
+  dup2(options.stderr_to_stdout ? 1 : err_fd, 2);
+  if (options.nonblocking_console) {
+    for (int fd : {1, 2}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  if (options.close_stdout) close(1);
+  if (options.close_stderr) close(2);
 
   std::string binary = options.binary.empty() ? CALREG_BINARY : options.binary;
   std::vector<std::string> args{binary};
@@ -87,6 +101,10 @@ RunResult run_calreg(const RunOptions& options) {
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
+  if (options.console_pipe_bytes > 0) {
+    fcntl(out_pipe[1], F_SETPIPE_SZ, options.console_pipe_bytes);
+    fcntl(err_pipe[1], F_SETPIPE_SZ, options.console_pipe_bytes);
+  }
   int master = -1, slave = -1;
   if (options.terminal_columns > 0) {
     winsize size{};
@@ -119,10 +137,27 @@ RunResult run_calreg(const RunOptions& options) {
   Clock::time_point signal_time;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_fds = 2;
+  const long read_limits[2] = {options.stdout_read_limit, options.stderr_read_limit};
+  if (options.read_delay_ms > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(options.read_delay_ms));
   while (open_fds > 0) {
+    for (int i = 0; i < 2; ++i) {
+      const std::string& got = i == 0 ? result.out : result.err;
+      if (fds[i].fd < 0 || read_limits[i] < 0 || static_cast<long>(got.size()) < read_limits[i])
+        continue;
+      // The reader goes away: the program's next write there fails.
+      close(fds[i].fd);
+      fds[i].fd = -1;
+      --open_fds;
+    }
+    if (open_fds == 0) break;
     if (!signalled && triggered &&
         Clock::now() - trigger_time >= std::chrono::milliseconds(options.signal_delay_ms)) {
-      for (int sig : options.signals) kill(pid, sig);
+      for (std::size_t i = 0; i < options.signals.size(); ++i) {
+        if (i > 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(options.signal_interval_ms));
+        kill(pid, options.signals[i]);
+      }
       signal_time = Clock::now();
       signalled = true;
     }
@@ -133,7 +168,11 @@ RunResult run_calreg(const RunOptions& options) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
       char buf[65536];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      std::size_t want = sizeof buf;
+      std::string& got = i == 0 ? result.out : result.err;
+      if (read_limits[i] >= 0)
+        want = std::min(want, static_cast<std::size_t>(read_limits[i]) - got.size());
+      ssize_t n = read(fds[i].fd, buf, want);
       if (n <= 0) {
         close(fds[i].fd);
         fds[i].fd = -1;

@@ -22,9 +22,20 @@ struct RunOptions {
   // trigger: this file holds this text (path, text)
   std::pair<std::string, std::string> signal_when_file_has;
   int signal_delay_ms = 0;             // then wait this long
+  int signal_interval_ms = 0;          // and this long between two signals
   std::string stdout_file;             // redirect stdout to this host file
   std::string binary;                  // empty: the calreg under test
   int terminal_columns = 0;            // >0: stdout is a pseudo-terminal this wide
+  long address_space_limit = -1;       // RLIMIT_AS in bytes; -1: none
+  // The console's descriptors; by default two pipes, read to the end.
+  bool close_stdout = false;           // the program starts with descriptor 1 closed
+  bool close_stderr = false;           // ... with descriptor 2 closed
+  bool stderr_to_stdout = false;       // 2>&1: both streams into stdout's pipe
+  long stdout_read_limit = -1;         // the reader closes its end after this many bytes
+  long stderr_read_limit = -1;
+  bool nonblocking_console = false;    // the program's ends of the pipes are O_NONBLOCK
+  int console_pipe_bytes = 0;          // >0: each pipe holds only this much
+  int read_delay_ms = 0;               // the reader starts this late
 };
 
 struct RunResult {

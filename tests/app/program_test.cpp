@@ -1,0 +1,86 @@
+// The whole program on the test host when memory runs out at different
+// points of a run: the message and status of a fatal condition, the blocks
+// finished before it written out whole, and no copy left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <new>
+
+#include "app/program.h"
+#include "support/fake_host.h"
+#include "support/run_binary.h"
+
+namespace calreg::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_copy(std::string_view name) {
+  return name.find("CALRE") != std::string_view::npos && name.find(".$$$") != std::string_view::npos;
+}
+
+// Fails an allocation in the operation the case picks, once the second
+// report is under way.
+class ShortOfMemoryHost : public FakeHost {
+ public:
+  enum class At { copy_created, copy_opened, next_search };
+  At at = At::copy_opened;
+
+  std::unique_ptr<File> create_new(std::string_view name) override {
+    if (at == At::copy_created && is_copy(name)) fail_now();
+    return FakeHost::create_new(name);
+  }
+  std::unique_ptr<File> open_read(std::string_view name) override {
+    if (at == At::copy_opened && is_copy(name)) fail_now();
+    return FakeHost::open_read(name);
+  }
+  bool find_next(SearchRecord& record) override {
+    if (at == At::next_search) fail_now();
+    return FakeHost::find_next(record);
+  }
+
+ private:
+  void fail_now() {
+    if (out.find("\tB.TXT ") != std::string::npos) throw std::bad_alloc();
+  }
+};
+
+TEST(OutOfMemory, EndsTheRunLikeAFatalErrorKeepingTheFinishedBlocks) {
+  struct Case {
+    const char* where;
+    ShortOfMemoryHost::At at;
+    std::size_t blocks;  // finished before the failure
+  };
+  const std::vector<Case> cases = {
+      {"making the second report's copy", ShortOfMemoryHost::At::copy_created, 1},
+      {"reading the second report's copy", ShortOfMemoryHost::At::copy_opened, 1},
+      {"searching after the second report", ShortOfMemoryHost::At::next_search, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ShortOfMemoryHost host;
+    host.at = c.at;
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
+      host.write_file(host.c_path(std::string("WORK/") + name), kSmallReport);
+
+    int status = run_program(host, {"calreg", "*.TXT", "ALL.REP"});
+
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(host.err.find("\n\aNot enough memory!\n"), std::string::npos) << host.err;
+    EXPECT_EQ(host.out.find("C.TXT"), std::string::npos);
+    ASSERT_TRUE(host.exists(host.c_path("WORK/ALL.REP"))) << host.out << host.err;
+    std::string results = host.read_file(host.c_path("WORK/ALL.REP"));
+    std::size_t blocks = 0;
+    for (std::size_t at = results.find("End of report.\r\n"); at != std::string::npos;
+         at = results.find("End of report.\r\n", at + 1))
+      ++blocks;
+    EXPECT_EQ(blocks, c.blocks);
+    EXPECT_EQ(results.substr(results.size() - 18), "\r\nEnd of report.\r\n");
+    for (const auto& entry : fs::directory_iterator(host.c_path("WORK")))
+      EXPECT_FALSE(is_copy(entry.path().filename().string()));
+  }
+}
+
+}  // namespace
+}  // namespace calreg::testing
