@@ -115,7 +115,8 @@ class Host {
   // names (LPT1, LPT2, LPT3, PRN) open the printer device.
   virtual std::unique_ptr<File> create(std::string_view name) = 0;
   // Creates a new file exclusively: fails when the name exists, never
-  // follows a symbolic link, mode 0600.
+  // follows a symbolic link, mode 0600. Open for reading too, so that what
+  // was written can be read back through it (after rewind).
   virtual std::unique_ptr<File> create_new(std::string_view name) = 0;
   virtual bool remove(std::string_view name) = 0;
   virtual NameStatus query_name(std::string_view name) = 0;

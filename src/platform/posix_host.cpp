@@ -535,7 +535,7 @@ std::unique_ptr<File> PosixHost::create_new(std::string_view name) {
     return nullptr;
   }
   return open_descriptor(resolved.path,
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          0600);
 }
 

@@ -119,6 +119,14 @@ std::optional<std::string> find_temporary_name(Host& host) {
 }
 
 std::optional<std::string> normalise_report(Host& host, std::string_view report_path) {
+  std::unique_ptr<File> copy;
+  std::optional<std::string> name = normalise_report(host, report_path, copy);
+  if (copy && !copy->close()) abandon_copy(host, *copy, *name, false, report_path);
+  return name;
+}
+
+std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
+                                            std::unique_ptr<File>& kept_copy) {
   TemporaryNames names(host);
   std::optional<std::string> name = names.next();
   if (!name) return std::nullopt;
@@ -159,7 +167,17 @@ std::optional<std::string> normalise_report(Host& host, std::string_view report_
       abandon_copy(host, *copy, *name, false, report_path);
   }
   report->close();
-  if (!copy->close()) abandon_copy(host, *copy, *name, false, report_path);
+  // Read back through the descriptor that wrote it: nothing can be swapped
+  // in under the name, and the copy's mode (whatever the umask made of it)
+  // does not matter.
+  if (!copy->rewind()) {
+    int error = host.error_number();
+    copy->close();
+    host.remove(*name);
+    host.set_error_number(error);
+    fatal_file_error(host, *name);
+  }
+  kept_copy = std::move(copy);
   return name;
 }
 

@@ -2,6 +2,7 @@
 // outside ASCII dropped, a CR put before every LF that lacks one.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,11 @@ std::optional<std::string> find_temporary_name(Host& host);
 // when no temporary name can be had. Ends the run through the fatal
 // routines when the report or the copy cannot be opened (or written).
 std::optional<std::string> normalise_report(Host& host, std::string_view report_path);
+
+// The same, handing over the copy still open and rewound, to be read back
+// through the descriptor that wrote it. The name is then only for removing
+// the copy and for messages.
+std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
+                                            std::unique_ptr<File>& copy);
 
 }  // namespace calreg

@@ -163,14 +163,13 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
 
 int analyse_report(AnalysisState& state) {
   Host& host = state.host;
-  std::optional<std::string> copy_name = normalise_report(host, state.report_path);
+  std::unique_ptr<File> file;
+  std::optional<std::string> copy_name = normalise_report(host, state.report_path, file);
   int result = 0;
   if (copy_name) {
-    if (std::unique_ptr<File> file = host.open_read(*copy_name)) {
-      CopyReader copy{host, *copy_name, TextReader(*file)};
-      result = analyse_open_copy(state, copy);
-      file->close();
-    }
+    CopyReader copy{host, *copy_name, TextReader(*file)};
+    result = analyse_open_copy(state, copy);
+    file->close();
   }
   write_report_end(state);
   if (copy_name) host.remove(*copy_name);

@@ -104,6 +104,45 @@ TEST(TemporaryNameRace, ALinkPlantedAfterTheCheckMovesOnToTheNextNumber) {
   EXPECT_NE(host.read_file(host.c_path("WORK/A.REP")).find("S1          "), std::string::npos);
 }
 
+// A copy swapped for a link to another file between writing and reading:
+// the copy is read back through the descriptor that wrote it, so the swap
+// changes nothing. The swap is made at the moment a reopen by name would
+// happen.
+class SwappingHost : public FakeHost {
+ public:
+  std::vector<std::string> copies;
+  int swaps = 0;
+  std::unique_ptr<File> create_new(std::string_view name) override {
+    copies.emplace_back(name);
+    return FakeHost::create_new(name);
+  }
+  std::unique_ptr<File> open_read(std::string_view name) override {
+    for (const std::string& copy : copies) {
+      if (copy != name) continue;
+      fs::remove(host_path(name));
+      fs::create_symlink(c_path("SECRET"), host_path(name));
+      ++swaps;
+    }
+    return FakeHost::open_read(name);
+  }
+};
+
+TEST(TemporaryCopySwap, TheCopyIsReadBackThroughItsOwnDescriptor) {
+  SwappingHost host;
+  host.write_file(host.c_path("WORK/A.TXT"), kSmallReport);
+  host.write_file(host.c_path("SECRET"),
+                  "OPERATOR             top secret\nSAMPLE\nSAMPLE\nSECRET LINE       0.5\n");
+
+  EXPECT_EQ(run_program(host, {"calreg", "A"}), 0) << host.err;
+
+  EXPECT_EQ(host.swaps, 0);
+  const std::string results = host.read_file(host.c_path("WORK/A.REP"));
+  EXPECT_EQ(results.find("secret"), std::string::npos) << results;
+  EXPECT_EQ(results.find("SECRET"), std::string::npos);
+  EXPECT_NE(results.find("OPERATOR   : Ann"), std::string::npos);
+  EXPECT_NE(results.find("S1          "), std::string::npos);
+}
+
 // Report contents that look like paths never become paths: after the run
 // the tree differs from before by the output file alone.
 TEST_F(SecurityTest, OnlyTheNamedOutputIsWrittenWhateverTheReportHolds) {

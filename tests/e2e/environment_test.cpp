@@ -1,0 +1,60 @@
+// The process environment a careful operator may hand CALREG: a umask that
+// takes everything away, a working directory moved during the run, two
+// runs at once on one results file, outputs nobody may write, and another
+// run's temporary copies beside the reports. Each run either gives the
+// whole results or stops with a clear message and status 1.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/as_user.h"
+#include "support/run_binary.h"
+
+namespace calreg::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string example(const std::string& name) {
+  return read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/" + name);
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+class EnvironmentTest : public ::testing::Test {
+ protected:
+  RunResult run(std::vector<std::string> args) { return run_calreg_in(dir.path(), std::move(args)); }
+  TempDir dir;
+};
+
+// Under a umask of 0777 the copy is created without any permission; it is
+// read back through the descriptor that wrote it, so every block is whole.
+TEST_F(EnvironmentTest, AUmaskThatTakesEverythingAwayStillGivesTheWholeBlock) {
+  if (!can_run_as_nobody()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  write_host_file(dir / "PB1003.TXT", example("PB1003.TXT"));
+  open_to_everyone(dir.path());
+  RunOptions options;
+  options.directory = dir.path();
+  options.arguments = {"PB1003", "u"};
+
+  RunResult r = run_calreg_as_nobody(options, "umask 0777");
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string results = read_host_file(dir / "U.REP");
+  EXPECT_NE(results.find("S-1003-04   \t\t     0.188\t    3.54921\r\n"),
+            std::string::npos)
+      << results;
+  EXPECT_EQ(count(results, "End of report."), 1u);
+  EXPECT_FALSE(fs::exists(dir / "CALRE0.$$$"));
+}
+
+}  // namespace
+}  // namespace calreg::testing
