@@ -7,6 +7,7 @@
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
 #include "report/analysis_state.h"
+#include "report/normaliser.h"
 #include "report/reader.h"
 
 namespace calreg {
@@ -94,12 +95,18 @@ std::string directory_prefix(const std::string& pattern) {
   return {};
 }
 
-// The next entry of the search that is not the results file itself.
+// Whether a found entry is to be read as a report: never the results file
+// itself, nor a temporary copy (another run's may be half made).
+bool is_report_entry(const FoundEntry& entry, const FileIdentity& results) {
+  return entry.identity != results && !is_temporary_copy_name(entry.name);
+}
+
+// The next entry of the search that is a report.
 bool next_report(Host& host, SearchRecord& record, bool first,
                  const std::string& pattern, const FileIdentity& results) {
   bool ok = first ? host.find_first(pattern, SearchAttributes::plain_files, record)
                   : host.find_next(record);
-  while (ok && record.current.identity == results) ok = host.find_next(record);
+  while (ok && !is_report_entry(record.current, results)) ok = host.find_next(record);
   return ok;
 }
 

@@ -118,6 +118,19 @@ std::optional<std::string> find_temporary_name(Host& host) {
   return TemporaryNames(host).next();
 }
 
+bool is_temporary_copy_name(std::string_view name) {
+  std::size_t separator = name.find_last_of("\\/:");
+  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
+  constexpr std::string_view kStem = "CALRE";
+  constexpr std::string_view kExtension = ".$$$";
+  if (name.size() <= kStem.size() + kExtension.size()) return false;
+  if (!equal_ignoring_case(name.substr(0, kStem.size()), kStem)) return false;
+  if (name.substr(name.size() - kExtension.size()) != kExtension) return false;
+  std::string_view number =
+      name.substr(kStem.size(), name.size() - kStem.size() - kExtension.size());
+  return number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::optional<std::string> normalise_report(Host& host, std::string_view report_path) {
   std::unique_ptr<File> copy;
   std::optional<std::string> name = normalise_report(host, report_path, copy);

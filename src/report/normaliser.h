@@ -15,6 +15,10 @@ namespace calreg {
 // nothing.
 std::optional<std::string> find_temporary_name(Host& host);
 
+// Whether a name (its last component) has the form of a temporary copy,
+// CALRE, a number and ".$$$": this run's or another's, never a report.
+bool is_temporary_copy_name(std::string_view name);
+
 // Copies the report into a new temporary file and returns its name; nothing
 // when no temporary name can be had. Ends the run through the fatal
 // routines when the report or the copy cannot be opened (or written).

@@ -56,5 +56,24 @@ TEST_F(EnvironmentTest, AUmaskThatTakesEverythingAwayStillGivesTheWholeBlock) {
   EXPECT_FALSE(fs::exists(dir / "CALRE0.$$$"));
 }
 
+// Another run's temporary copies (half made or whole) sit beside the
+// reports: a search never delivers a name of that form. Names that only
+// look alike are reports as any other.
+TEST_F(EnvironmentTest, ASearchNeverDeliversTemporaryCopies) {
+  write_host_file(dir / "A.TXT", kSmallReport);
+  write_host_file(dir / "CALRE0.$$$", kSmallReport.substr(0, 40));
+  write_host_file(dir / "CALRE12.$$$", kSmallReport);
+  write_host_file(dir / "calre65534.$$$", kSmallReport);
+  write_host_file(dir / "CALRE7A.$$$", kSmallReport);
+
+  RunResult r = run({"*.*", "out.lst"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(count(r.out, " ==> "), 2u) << r.out;
+  EXPECT_NE(r.out.find("\tA.TXT        ==> "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tCALRE7A.$$$  ==> "), std::string::npos) << r.out;
+  EXPECT_EQ(count(read_host_file(dir / "OUT.LST"), "End of report."), 2u);
+}
+
 }  // namespace
 }  // namespace calreg::testing
