@@ -1,5 +1,6 @@
 #include "app/batch.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "app/file_names.h"
@@ -57,9 +58,24 @@ void refuse_report_as_output(Host& host, const std::string& output_name) {
                         "CALREG, not the shell, expands them.");
 }
 
-// Removes the results file, but only if the name still reaches the file
-// this run wrote (or is a printer, which the host refuses to remove):
-// never a device or anything else put there.
+// A report named without wildcards that is the results file itself (the
+// same host file, under whatever name) would be emptied before it is read.
+void refuse_report_as_results(Host& host, const std::string& report_pattern,
+                              const std::string& output_name) {
+  if (has_wildcard(report_pattern) || is_printer_name(output_name)) return;
+  int error = host.error_number();
+  std::optional<FileIdentity> report = host.regular_file_identity(report_pattern);
+  std::optional<FileIdentity> results;
+  if (report) results = host.regular_file_identity(output_name);
+  host.set_error_number(error);
+  if (report && results && *report == *results)
+    fatal_error(host, report_pattern + " is both the report and the results file.");
+}
+
+// Removes the results file: the file this run wrote, reached as it was
+// when opened (through a link, the link stays), and only while it is still
+// that file; never a device or anything else put there. A printer is
+// handed to the host's remove, which refuses it.
 void remove_results_file(Host& host, const std::string& output_name,
                          const FileIdentity& written) {
   if (is_printer_name(output_name)) {
@@ -67,9 +83,14 @@ void remove_results_file(Host& host, const std::string& output_name,
     return;
   }
   int error = host.error_number();
-  std::optional<FileIdentity> now = host.regular_file_identity(output_name);
+  host.remove_reached(output_name, written);
   host.set_error_number(error);
-  if (now && *now == written) host.remove(output_name);
+}
+
+[[noreturn]] void refuse_output(Host& host, const std::string& output_name) {
+  if (host.error_number() == EWOULDBLOCK)
+    fatal_error(host, output_name + " is being written by another run.");
+  fatal_file_error(host, output_name);
 }
 
 [[noreturn]] void disk_full(Host& host, const std::string& output_name,
@@ -115,8 +136,9 @@ bool next_report(Host& host, SearchRecord& record, bool first,
 int run_batch(Host& host, const RunSettings& settings, const CountryInfo& country,
               const std::string& report_pattern, const std::string& output_name) {
   refuse_report_as_output(host, output_name);
+  refuse_report_as_results(host, report_pattern, output_name);
   std::unique_ptr<File> file = host.create(output_name);
-  if (!file) fatal_file_error(host, output_name);
+  if (!file) refuse_output(host, output_name);
   const FileIdentity written = file->identity();
   TextWriter output(std::move(file));
 
@@ -145,9 +167,14 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
 
   if (settings.paginate) output.put('\f');
   int error = host.error_number();
+  // Removed while this run still holds its lock, so that it can only be
+  // this run's file.
+  if (!found_flag) {
+    remove_results_file(host, output_name, written);
+    error = host.error_number();
+  }
   if (!output.close()) disk_full(host, output_name, written);
   host.set_error_number(error);
-  if (!found_flag) remove_results_file(host, output_name, written);
   return found_flag;
 }
 

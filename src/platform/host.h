@@ -112,13 +112,20 @@ class Host {
   // Files. Null on failure.
   virtual std::unique_ptr<File> open_read(std::string_view name) = 0;
   // Creates the file or empties an existing one, for writing. Printer
-  // names (LPT1, LPT2, LPT3, PRN) open the printer device.
+  // names (LPT1, LPT2, LPT3, PRN) open the printer device. A regular file
+  // is locked for as long as it is open, before it is emptied: EWOULDBLOCK
+  // when another run holds it. An existing file without any write bit is
+  // refused (EACCES), whoever asks.
   virtual std::unique_ptr<File> create(std::string_view name) = 0;
   // Creates a new file exclusively: fails when the name exists, never
   // follows a symbolic link, mode 0600. Open for reading too, so that what
   // was written can be read back through it (after rewind).
   virtual std::unique_ptr<File> create_new(std::string_view name) = 0;
   virtual bool remove(std::string_view name) = 0;
+  // Removes the regular file that `name` reaches through links, as create
+  // reached it, but only while it is still the file `expected`; the link
+  // itself stays.
+  virtual bool remove_reached(std::string_view name, const FileIdentity& expected) = 0;
   virtual NameStatus query_name(std::string_view name) = 0;
   // The identity of the regular file a name reaches, if it is one.
   virtual std::optional<FileIdentity> regular_file_identity(std::string_view name) = 0;

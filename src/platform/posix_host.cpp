@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -493,6 +494,43 @@ std::unique_ptr<File> PosixHost::open_read(std::string_view name) {
   return std::make_unique<PosixFile>(fd, *this);
 }
 
+namespace {
+
+// Opens an existing output as it is, or creates a new one: an existing
+// file is emptied only once it is known to be this run's (claim_output).
+// Non-blocking for the open only: a FIFO without a reader must not hang
+// the run. -1 and errno on failure.
+int open_output(const std::string& path, bool& created) {
+  constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+  created = false;
+  int fd = ::open(path.c_str(), kFlags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0) {
+    created = true;
+    return fd;
+  }
+  if (errno != EEXIST) return -1;
+  // Made meanwhile, or a link to a file yet to be made: as before, the
+  // name reaches what it reaches.
+  return ::open(path.c_str(), kFlags | O_CREAT, 0666);
+}
+
+// Makes an opened regular file this run's results file: refused when no
+// one may write it (root may, but the owner said no), locked against a
+// second run, then emptied. 0 or the error number (EWOULDBLOCK: another
+// run holds it).
+int claim_output(int fd, const struct stat& status, bool created) {
+  if (!created && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  // A file system without locks still gets its results; only a lock held
+  // by another run stops this one.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return EWOULDBLOCK;
+  if (!created && ftruncate(fd, 0) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
 std::unique_ptr<File> PosixHost::create(std::string_view name) {
   check_break();
   if (has_wildcard(name)) {
@@ -509,21 +547,26 @@ std::unique_ptr<File> PosixHost::create(std::string_view name) {
     fail(error);
     return nullptr;
   }
-  // Non-blocking for the open only: a FIFO without a reader must not hang
-  // the run.
-  int fd = ::open(resolved.path.c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  bool created = false;
+  int fd = open_output(resolved.path, created);
   if (fd < 0) {
     fail(errno);
     return nullptr;
   }
-  if (!clear_nonblocking(fd)) {
+  struct stat status;
+  if (!clear_nonblocking(fd) || fstat(fd, &status) != 0) {
     fail(errno);
     ::close(fd);
     return nullptr;
   }
-  struct stat status;
-  bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  bool regular = S_ISREG(status.st_mode);
+  if (regular) {
+    if (int error = claim_output(fd, status, created); error != 0) {
+      ::close(fd);
+      fail(error);
+      return nullptr;
+    }
+  }
   return std::make_unique<PosixFile>(fd, *this, regular);
 }
 
@@ -545,6 +588,23 @@ bool PosixHost::remove(std::string_view name) {
   Resolved resolved;
   if (int error = resolve(name, resolved); error != 0) return fail(error);
   if (unlink(resolved.path.c_str()) != 0) return fail(errno);
+  return true;
+}
+
+bool PosixHost::remove_reached(std::string_view name, const FileIdentity& expected) {
+  check_break();
+  if (printer_device(name)) return fail(EACCES);
+  Resolved resolved;
+  if (int error = resolve(name, resolved); error != 0) return fail(error);
+  // Through every link, as the open went: the link itself stays.
+  char* target = realpath(resolved.path.c_str(), nullptr);
+  if (target == nullptr) return fail(errno);
+  const std::string path = target;
+  std::free(target);
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return fail(errno);
+  if (!S_ISREG(status.st_mode) || identity_of(status) != expected) return fail(ENOENT);
+  if (unlink(path.c_str()) != 0) return fail(errno);
   return true;
 }
 

@@ -37,6 +37,7 @@ class PosixHost : public Host {
   std::unique_ptr<File> create(std::string_view name) override;
   std::unique_ptr<File> create_new(std::string_view name) override;
   bool remove(std::string_view name) override;
+  bool remove_reached(std::string_view name, const FileIdentity& expected) override;
   NameStatus query_name(std::string_view name) override;
   std::optional<FileIdentity> regular_file_identity(std::string_view name) override;
   bool find_first(std::string_view pattern, SearchAttributes attributes,

@@ -5,9 +5,12 @@
 // whole results or stops with a clear message and status 1.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "support/as_user.h"
@@ -27,6 +30,13 @@ std::size_t count(const std::string& text, const std::string& part) {
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
     ++n;
   return n;
+}
+
+// The DOS form CALREG shows for a host path below "/".
+std::string dos_name(const std::string& host_path) {
+  std::string name = "C:";
+  for (char c : host_path) name += c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+  return name;
 }
 
 class EnvironmentTest : public ::testing::Test {
@@ -73,6 +83,59 @@ TEST_F(EnvironmentTest, ASearchNeverDeliversTemporaryCopies) {
   EXPECT_NE(r.out.find("\tA.TXT        ==> "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\tCALRE7A.$$$  ==> "), std::string::npos) << r.out;
   EXPECT_EQ(count(read_host_file(dir / "OUT.LST"), "End of report."), 2u);
+}
+
+// A results file that another run holds (its lock stands for that run) is
+// not touched: the second run stops before the "Processing" line. Once the
+// lock is gone the name is usable again.
+TEST_F(EnvironmentTest, ASecondRunOnAResultsFileInUseStopsBeforeTouchingIt) {
+  write_host_file(dir / "A.TXT", kSmallReport);
+  write_host_file(dir / "SAME.REP", "the other run's blocks\r\n");
+  int held = open((dir / "SAME.REP").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  RunResult r = run({"A", "same"});
+  close(held);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\n\a" + dos_name(dir / "SAME.REP") +
+                       " is being written by another run.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("Processing"), std::string::npos) << r.out;
+  EXPECT_EQ(read_host_file(dir / "SAME.REP"), "the other run's blocks\r\n");
+
+  r = run({"A", "same"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(count(read_host_file(dir / "SAME.REP"), "End of report."), 1u);
+}
+
+// An existing output that no one may write is refused, also when CALREG
+// runs as root (as these tests do), who could write it all the same.
+TEST_F(EnvironmentTest, AnOutputWithoutAnyWriteBitIsRefusedWhoeverRuns) {
+  write_host_file(dir / "PB1003.TXT", example("PB1003.TXT"));
+  for (fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                         fs::perms::none, fs::perms::owner_exec}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    write_host_file(dir / "KEEP.REP", "keep\n");
+    fs::permissions(dir / "KEEP.REP", mode);
+
+    RunResult r = run({"PB1003", "keep"});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\n\a" + dos_name(dir / "KEEP.REP") + ": Permission denied\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Processing"), std::string::npos) << r.out;
+    EXPECT_EQ(read_host_file(dir / "KEEP.REP"), "keep\n");
+    fs::remove(dir / "KEEP.REP");
+  }
+  // One write bit, anybody's, is enough for the owner's word.
+  write_host_file(dir / "KEEP.REP", "keep\n");
+  fs::permissions(dir / "KEEP.REP", fs::perms::group_write);
+  EXPECT_EQ(run({"PB1003", "keep"}).status, 0);
+  EXPECT_EQ(count(read_host_file(dir / "KEEP.REP"), "End of report."), 1u);
 }
 
 }  // namespace

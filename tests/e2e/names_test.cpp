@@ -1,0 +1,118 @@
+// Names and links on an ordinary Linux directory: a results name that is
+// a link, directories that differ only in case, a report named as its own
+// results file, host names that look like drives, a report the guard
+// cannot read, and long host names given whole. The results go where the
+// name says, and nothing else is touched.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "support/as_user.h"
+#include "support/run_binary.h"
+
+namespace calreg::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string example(const std::string& name) {
+  return read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/" + name);
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+// The DOS form CALREG shows for a host path below "/".
+std::string dos_name(const std::string& host_path) {
+  std::string name = "C:";
+  for (char c : host_path) name += c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+  return name;
+}
+
+class NamesTest : public ::testing::Test {
+ protected:
+  RunResult run(std::vector<std::string> args, RunOptions options = {}) {
+    options.arguments = std::move(args);
+    if (options.directory.empty()) options.directory = dir.path();
+    options.environment["LC_ALL"] = "C";
+    return run_calreg(options);
+  }
+  TempDir dir;
+};
+
+// A results name that is a link to an existing file: the results go into
+// that file, and every later step acts on it, not on the link: the removal
+// when nothing matched and the removal after a full disk. The link stays.
+TEST_F(NamesTest, AResultsNameThatIsALinkActsOnTheFileItReaches) {
+  write_host_file(dir / "A.TXT", example("PB1003.TXT"));
+  write_host_file(dir / "victim", "keep\n");
+  fs::create_symlink("victim", dir / "ALL.REP");
+
+  RunResult r = run({"A", "all"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "ALL.REP"));
+  EXPECT_EQ(count(read_host_file(dir / "victim"), "End of report."), 1u);
+
+  r = run({"nomatch", "all"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("NOMATCH.TXT: No such file or directory"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "ALL.REP"));
+  EXPECT_FALSE(fs::exists(dir / "victim"));
+
+  write_host_file(dir / "victim", "keep\n");
+  for (int i = 0; i < 10; ++i)
+    write_host_file(dir / ("R" + std::to_string(i) + ".TXT"), example("PB1003.TXT"));
+  RunOptions full_disk;
+  full_disk.file_size_limit = 2048;  // more than a copy, less than the blocks
+  full_disk.ignored_signals = {SIGXFSZ};
+  r = run({"R*.TXT", "all"}, full_disk);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Insufficient disk space!"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "ALL.REP"));
+  EXPECT_FALSE(fs::exists(dir / "victim"));
+}
+
+// A report named in full that is the results file itself, under its own
+// name or another: the run stops before anything is touched. An empty
+// argument (a script's "$IN" unset) stops the run before anything is
+// created, instead of taking the output for the report.
+TEST_F(NamesTest, AReportThatIsItsOwnResultsFileIsLeftAsItIs) {
+  write_host_file(dir / "B7.TXT", kSmallReport);
+  ASSERT_EQ(run({"b7"}).status, 0);
+  const std::string earlier = read_host_file(dir / "B7.REP");
+  fs::create_hard_link(dir / "B7.REP", dir / "TWIN.REP");
+  write_host_file(dir / "ALL.REP", earlier);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"b7.rep"}, dos_name(dir / "B7.REP") + " is both the report and the results file."},
+      {{"B7.REP", "twin"}, dos_name(dir / "B7.REP") + " is both the report and the results file."},
+      {{"/C", "b7.rep", "b7.rep"},
+       dos_name(dir / "B7.REP") + " is both the report and the results file."},
+      {{"", "all.rep"}, "Empty argument."},
+      {{"b7", ""}, "Empty argument."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\n\a" + c.message + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Processing"), std::string::npos) << r.out;
+    EXPECT_EQ(read_host_file(dir / "B7.REP"), earlier);
+    EXPECT_EQ(read_host_file(dir / "ALL.REP"), earlier);
+  }
+}
+
+}  // namespace
+}  // namespace calreg::testing
