@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/file_names.h"
+#include "app/report_guard.h"
 #include "console/fatal.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
@@ -14,63 +15,6 @@
 namespace calreg {
 
 namespace {
-
-constexpr std::size_t kGuardBytes = 64 * 1024;
-constexpr std::size_t kLineChars = 255;
-
-// Whether the first 64 KiB of the file, as the reader would see them
-// (dropped bytes and CRs ignored, lines in chunks of 255), hold a line
-// that begins with "SAMPLE": a report's section line.
-bool holds_report(Host& host, const std::string& name) {
-  std::unique_ptr<File> file = host.open_read(name);
-  if (!file) return false;
-  std::vector<char> bytes(kGuardBytes);
-  std::size_t size = 0;
-  while (size < bytes.size()) {
-    long got = file->read(bytes.data() + size, bytes.size() - size);
-    if (got <= 0) break;
-    size += static_cast<std::size_t>(got);
-  }
-  file->close();
-
-  std::string line;
-  for (std::size_t i = 0; i < size; ++i) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
-    bool kept = (b >= 0x20 && b <= 0x7E) || b == '\t' || b == '\n' || b == 0x0B ||
-                b == 0x0C;
-    if (!kept) continue;
-    line += static_cast<char>(b);
-    if (b == '\n' || line.size() == kLineChars) {
-      if (line.compare(0, 6, "SAMPLE") == 0) return true;
-      line.clear();
-    }
-  }
-  return line.compare(0, 6, "SAMPLE") == 0;
-}
-
-// An unquoted pattern expanded by the shell leaves a report as the output
-// name; emptying it would destroy raw data.
-void refuse_report_as_output(Host& host, const std::string& output_name) {
-  if (is_printer_name(output_name) || !holds_report(host, output_name)) return;
-  fatal_error(host, output_name +
-                        " is a report file: it is left untouched.\n"
-                        "Quote wildcard patterns (as in 'data/*.txt') so that "
-                        "CALREG, not the shell, expands them.");
-}
-
-// A report named without wildcards that is the results file itself (the
-// same host file, under whatever name) would be emptied before it is read.
-void refuse_report_as_results(Host& host, const std::string& report_pattern,
-                              const std::string& output_name) {
-  if (has_wildcard(report_pattern) || is_printer_name(output_name)) return;
-  int error = host.error_number();
-  std::optional<FileIdentity> report = host.regular_file_identity(report_pattern);
-  std::optional<FileIdentity> results;
-  if (report) results = host.regular_file_identity(output_name);
-  host.set_error_number(error);
-  if (report && results && *report == *results)
-    fatal_error(host, report_pattern + " is both the report and the results file.");
-}
 
 // Removes the results file: the file this run wrote, reached as it was
 // when opened (through a link, the link stays), and only while it is still

@@ -114,5 +114,29 @@ TEST_F(NamesTest, AReportThatIsItsOwnResultsFileIsLeftAsItIs) {
   }
 }
 
+// The guard fails closed: an output its owner may write but not read
+// cannot be checked, so it is refused with its name and the system's
+// text, and left as it is.
+TEST_F(NamesTest, AnOutputTheGuardCannotReadIsRefused) {
+  if (!can_run_as_nobody()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  write_host_file(dir / "A.TXT", kSmallReport);
+  write_host_file(dir / "RAW.TXT", kSmallReport);
+  open_to_everyone(dir.path());
+  give_to_nobody(dir / "RAW.TXT");
+  fs::permissions(dir / "RAW.TXT", fs::perms::owner_write);
+  RunOptions options;
+  options.directory = dir.path();
+  options.arguments = {"A", "raw.txt"};
+
+  RunResult r = run_calreg_as_nobody(options);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\n\a" + dos_name(dir / "RAW.TXT") + ": Permission denied\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("Processing"), std::string::npos) << r.out;
+  EXPECT_EQ(read_host_file(dir / "RAW.TXT"), kSmallReport);
+}
+
 }  // namespace
 }  // namespace calreg::testing
