@@ -53,6 +53,16 @@ void write_out_before_exit(Host& host, TextWriter& output,
   host.write_console(ConsoleStream::error, "\n\aInsufficient disk space!\n\n");
 }
 
+// A directory that can no longer be listed is no end of the search: the
+// reports after it would be missing without a word.
+[[noreturn]] void search_failed(Host& host, TextWriter& output, const std::string& output_name,
+                                const FileIdentity& written, const std::string& pattern,
+                                int error) {
+  write_out_before_exit(host, output, output_name, written);
+  host.set_error_number(error);
+  fatal_file_error(host, pattern);
+}
+
 std::string directory_prefix(const std::string& pattern) {
   std::size_t cut = pattern.find_last_of("\\/");
   if (cut != std::string::npos) return pattern.substr(0, cut + 1);
@@ -107,6 +117,8 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
     }
     if (output.failed()) disk_full(host, output_name, written);
     found = next_report(host, record, false, report_pattern, written);
+    if (!found && record.error != 0) search_failed(host, output, output_name, written,
+                                                   report_pattern, record.error);
   }
 
   if (settings.paginate) output.put('\f');

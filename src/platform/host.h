@@ -71,6 +71,7 @@ struct SearchRecord {
   SearchAttributes attributes = SearchAttributes::plain_files;
   std::string last_name;  // the last name the batches went up to
   bool exhausted = true;  // no name lies beyond the current batch
+  int error = 0;  // a batch could not be read: the search ended on an error
 };
 
 // What the attribute query says about a name.
@@ -133,7 +134,8 @@ class Host {
   // Directory search over a pattern with wildcards in its last component.
   virtual bool find_first(std::string_view pattern, SearchAttributes attributes,
                           SearchRecord& record) = 0;
-  // The next entry; false (ENOENT) when there is none.
+  // The next entry; false (ENOENT) when there is none, or false with
+  // record.error set when the next batch could not be read.
   virtual bool find_next(SearchRecord& record);
 
   // The error number of the last failed operation and its text.

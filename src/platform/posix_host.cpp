@@ -373,17 +373,34 @@ class PosixFile final : public File {
 
 PosixHost::PosixHost(PosixHostConfig config) : config_(std::move(config)) {
   std::string current = config_.current_directory;
+  // The process's own working directory is reached through ".", as it is
+  // at each call: renamed or moved during the run, it is still the one.
+  current_host_directory_ = current.empty() ? "." : current;
   if (current.empty()) {
     char buffer[PATH_MAX];
     if (getcwd(buffer, sizeof buffer) != nullptr) current = buffer;
   }
-  current_host_directory_ = current.empty() ? "." : current;
 
   std::string dos_directory;
   auto root = config_.drive_roots.find('C');
   if (root != config_.drive_roots.end() && !current.empty())
     dos_directory = dos_directory_below(root->second, current);
   drives_.set_directory('C', dos_directory);
+  current_reached_by_name_ =
+      root != config_.drive_roots.end() && reaches_current_directory(root->second);
+}
+
+bool PosixHost::reaches_current_directory(const std::string& root) const {
+  const std::string& dos_directory = drives_.directory_of('C');
+  if (dos_directory.empty()) return false;
+  std::string path = root;
+  for (const std::string& component : split_components(dos_directory))
+    path = join_host(path, resolve_component(path, component));
+  struct stat by_name;
+  struct stat current;
+  return stat(path.c_str(), &by_name) == 0 &&
+         stat(current_host_directory_.c_str(), &current) == 0 &&
+         identity_of(by_name) == identity_of(current);
 }
 
 const DriveContext& PosixHost::drives() const { return drives_; }
@@ -407,11 +424,13 @@ int PosixHost::resolve(std::string_view name, Resolved& resolved) const {
   if (full) {
     components = split_components(std::string_view(*full).substr(2));
     start = root->second;
-    // Names inside the current directory reach it through its real host
-    // path, whatever case the host gives its components.
+    // Names inside the current directory reach it as it is now, whatever
+    // case the host gives its components, as long as its DOS form leads
+    // there by the rules at all: where an entry spelled exactly so (a
+    // case twin) wins, the name means the twin.
     const std::string& current = drives_.directory_of('C');
     std::vector<std::string> current_components = split_components(current);
-    bool inside_current = drive == 'C' && !current.empty() &&
+    bool inside_current = drive == 'C' && current_reached_by_name_ && !current.empty() &&
                           components.size() >= current_components.size();
     for (std::size_t i = 0; inside_current && i < current_components.size();
          ++i) {
@@ -665,17 +684,25 @@ void keep_spelling(std::string& kept, const std::string& dos_name,
 }
 
 // One pass over the directory: the next batch of matching names after
-// record.last_name, in byte order, each once.
-bool read_search_batch(SearchRecord& record) {
+// record.last_name, in byte order, each once. 0 or the error number.
+int read_search_batch(SearchRecord& record) {
   record.entries.clear();
   record.next = 0;
   DIR* listing = opendir(record.directory.c_str());
-  if (listing == nullptr) return false;
+  if (listing == nullptr) return errno;
 
   // DOS name -> the host spelling it stands for.
   std::map<std::string, std::string> batch;
   bool cut = false;
-  while (dirent* entry = readdir(listing)) {
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(listing);
+    if (entry == nullptr) {
+      int error = errno;
+      closedir(listing);
+      if (error != 0) return error;
+      break;
+    }
     std::string_view host_name = entry->d_name;
     if (host_name == "." || host_name == "..") continue;
     if (host_name.find('\\') != std::string_view::npos) continue;
@@ -693,7 +720,6 @@ bool read_search_batch(SearchRecord& record) {
       cut = true;
     }
   }
-  closedir(listing);
 
   for (const auto& [dos_name, spelling] : batch) {
     struct stat status;
@@ -707,7 +733,7 @@ bool read_search_batch(SearchRecord& record) {
   }
   if (!batch.empty()) record.last_name = batch.rbegin()->first;
   record.exhausted = !cut;
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -738,9 +764,10 @@ bool PosixHost::find_next(SearchRecord& record) {
   check_break();
   while (record.next >= record.entries.size()) {
     if (record.exhausted) return fail(ENOENT);
-    if (!read_search_batch(record)) {
+    if (int error = read_search_batch(record); error != 0) {
       record.exhausted = true;
-      return fail(errno);
+      record.error = error;
+      return fail(error);
     }
   }
   record.current = record.entries[record.next++];

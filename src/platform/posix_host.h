@@ -72,6 +72,9 @@ class PosixHost : public Host {
   // 0 and the resolved paths, or the error number (ENOENT for a drive
   // without a host directory).
   int resolve(std::string_view name, Resolved& resolved) const;
+  // Whether the DOS form of the current directory, resolved from the
+  // root, leads to the current directory itself.
+  bool reaches_current_directory(const std::string& root) const;
   std::unique_ptr<File> open_descriptor(const std::string& path, int flags,
                                         mode_t mode);
   bool fail(int error);
@@ -79,6 +82,7 @@ class PosixHost : public Host {
   PosixHostConfig config_;
   DriveContext drives_;
   std::string current_host_directory_;  // drive C:'s current directory
+  bool current_reached_by_name_ = false;
   int error_ = 0;
   int utf8_console_ = -1;  // unknown until asked
   bool break_checking_started_ = false;

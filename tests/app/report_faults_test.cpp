@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -78,6 +79,52 @@ TEST(ReportChangedAfterTheSearch, StopsOnItKeepingTheBlocksBefore) {
     for (const auto& entry : fs::directory_iterator(host.c_path("WORK")))
       EXPECT_NE(entry.path().filename().string().rfind("CALRE", 0), 0u);
   }
+}
+
+// The searched directory disappears while the search is between two of its
+// batches: the reports after that point cannot be had, and that is said
+// with the system's text and status 1, never taken for the end of the
+// search. The blocks before stay.
+class MovingHost : public FakeHost {
+ public:
+  std::string moved_from;
+  std::string moved_to;
+  bool find_next(SearchRecord& record) override {
+    if (!moved_from.empty() && record.attributes == SearchAttributes::plain_files &&
+        !record.entries.empty() &&
+        record.next == record.entries.size() && !record.exhausted) {
+      fs::rename(moved_from, moved_to);
+      moved_from.clear();
+    }
+    return FakeHost::find_next(record);
+  }
+};
+
+TEST(SearchedDirectoryMoved, BetweenTwoBatchesTheRunStopsWithTheSystemsText) {
+  MovingHost host;
+  constexpr int kReports = 1100;  // more than one batch
+  for (int i = 0; i < kReports; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "WORK/DATA/R%04d.TXT", i);
+    host.write_file(host.c_path(name), kSmallReport);
+  }
+  host.moved_from = host.c_path("WORK/DATA");
+  host.moved_to = host.c_path("WORK/GONE");
+
+  int status = run_program(host, {"calreg", "DATA\\*.TXT", "ALL.REP"});
+
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(host.err.find("\n\aC:\\WORK\\DATA\\*.TXT: No such file or directory\n"),
+            std::string::npos)
+      << host.err.substr(host.err.size() > 300 ? host.err.size() - 300 : 0);
+  EXPECT_TRUE(host.moved_from.empty());
+  const std::string results = host.read_file(host.c_path("WORK/ALL.REP"));
+  std::size_t blocks = 0;
+  for (std::size_t at = results.find("End of report."); at != std::string::npos;
+       at = results.find("End of report.", at + 1))
+    ++blocks;
+  EXPECT_GT(blocks, 0u);
+  EXPECT_LT(blocks, static_cast<std::size_t>(kReports));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "support/as_user.h"
 #include "support/run_binary.h"
@@ -136,6 +138,55 @@ TEST_F(EnvironmentTest, AnOutputWithoutAnyWriteBitIsRefusedWhoeverRuns) {
   fs::permissions(dir / "KEEP.REP", fs::perms::group_write);
   EXPECT_EQ(run({"PB1003", "keep"}).status, 0);
   EXPECT_EQ(count(read_host_file(dir / "KEEP.REP"), "End of report."), 1u);
+}
+
+// The working directory is renamed while the run goes through thousands of
+// reports in it (more than one search batch), with the temporary copies
+// made there too: every name still resolves against the directory as it
+// is, so every block is whole. The run's standard output is a FIFO read
+// through a small pipe, so that the rename comes early in the run.
+TEST_F(EnvironmentTest, AWorkingDirectoryRenamedDuringTheRunLosesNothing) {
+  constexpr int kReports = 3000;
+  fs::create_directory(dir / "work");
+  for (int i = 0; i < kReports; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "R%04d.TXT", i);
+    write_host_file(dir / ("work/" + std::string(name)), kSmallReport);
+  }
+  const std::string fifo = dir / "console";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string console;
+  std::thread reader([&] {
+    int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    fcntl(fd, F_SETPIPE_SZ, 4096);
+    bool moved = false;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+      console.append(buffer, static_cast<std::size_t>(n));
+      if (!moved && console.find("R0010.TXT") != std::string::npos) {
+        fs::rename(dir / "work", dir / "elsewhere");
+        moved = true;
+      }
+    }
+    close(fd);
+  });
+  RunOptions options;
+  options.directory = dir / "work";
+  options.arguments = {"*.TXT", "all"};
+  options.stdout_file = fifo;
+
+  RunResult r = run_calreg(options);
+  reader.join();
+
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+  ASSERT_TRUE(fs::exists(dir / "elsewhere"));
+  EXPECT_EQ(count(console, " ==> "), static_cast<std::size_t>(kReports));
+  const std::string results = read_host_file(dir / "elsewhere/ALL.REP");
+  EXPECT_EQ(count(results, "End of report."), static_cast<std::size_t>(kReports));
+  EXPECT_EQ(count(results, "S1          "), static_cast<std::size_t>(kReports));
+  for (const auto& entry : fs::directory_iterator(dir / "elsewhere"))
+    EXPECT_NE(entry.path().filename().string().rfind("CALRE", 0), 0u);
 }
 
 }  // namespace

@@ -138,5 +138,26 @@ TEST_F(NamesTest, AnOutputTheGuardCannotReadIsRefused) {
   EXPECT_EQ(read_host_file(dir / "RAW.TXT"), kSmallReport);
 }
 
+// In f/Data, with a sibling f/DATA: "DATA" is spelled exactly as the
+// sibling is, so by the rule it means the sibling, through a relative name
+// or a host path alike, for the report and for the results.
+TEST_F(NamesTest, ACaseTwinOfTheCurrentDirectoryIsTakenAsSpelled) {
+  write_host_file(dir / "f/Data/x.txt", kSmallReport);
+  write_host_file(dir / "f/DATA/x.txt",
+                  kSmallReport + "TWIN-SAMPLE                   0.2\n");
+  RunOptions in_data;
+  in_data.directory = dir / "f/Data";
+
+  RunResult r = run({"../DATA/x.txt", "../DATA/res"}, in_data);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "f/Data/RES.REP"));
+  EXPECT_NE(read_host_file(dir / "f/DATA/RES.REP").find("TWIN-SAMPLE"), std::string::npos);
+
+  r = run({dir / "f/DATA/x.txt", dir / "f/DATA/res2"}, in_data);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "f/Data/RES2.REP"));
+  EXPECT_NE(read_host_file(dir / "f/DATA/RES2.REP").find("TWIN-SAMPLE"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace calreg::testing

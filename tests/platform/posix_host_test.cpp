@@ -115,10 +115,9 @@ TEST_F(PosixHostTest, NeverCreatesAWildcardName) {
 }
 
 TEST_F(PosixHostTest, CurrentDirectoryPrefixUsesTheRealDirectory) {
-  // The working directory is spelled "lab" on the host; a sibling "LAB"
-  // must never receive names meant for the current directory.
+  // The working directory is spelled "lab" on the host; with no other
+  // spelling beside it, its DOS form reaches it.
   host.make_directory(host.c_path("lab"));
-  host.make_directory(host.c_path("LAB"));
   PosixHostConfig config;
   config.drive_roots = {{'C', host.c_path("")}};
   config.current_directory = host.c_path("lab");
@@ -127,11 +126,28 @@ TEST_F(PosixHostTest, CurrentDirectoryPrefixUsesTheRealDirectory) {
 
   EXPECT_EQ(lab.host_path("C:\\LAB\\F.TXT"), host.c_path("lab/F.TXT"));
   EXPECT_EQ(lab.host_path("F.TXT"), host.c_path("lab/F.TXT"));
-  EXPECT_EQ(lab.host_path("..\\lab\\F.TXT"), host.c_path("lab/F.TXT"));
   EXPECT_EQ(lab.host_path("C:\\LABS\\F.TXT"), host.c_path("LABS/F.TXT"));
   ASSERT_NE(lab.create("C:\\LAB\\NEW.REP"), nullptr);
   EXPECT_TRUE(host.exists(host.c_path("lab/NEW.REP")));
-  EXPECT_FALSE(host.exists(host.c_path("LAB/NEW.REP")));
+}
+
+TEST_F(PosixHostTest, ACaseTwinOfTheCurrentDirectoryFollowsTheSpellingRule) {
+  // A sibling spelled "LAB" exactly as the DOS form is: by the rule the
+  // exact spelling wins, for names in the current directory too.
+  host.make_directory(host.c_path("lab"));
+  host.make_directory(host.c_path("LAB"));
+  PosixHostConfig config;
+  config.drive_roots = {{'C', host.c_path("")}};
+  config.current_directory = host.c_path("lab");
+  PosixHost lab(config);
+  ASSERT_EQ(lab.drives().directory_of('C'), "\\LAB");
+
+  EXPECT_EQ(lab.host_path("C:\\LAB\\F.TXT"), host.c_path("LAB/F.TXT"));
+  EXPECT_EQ(lab.host_path("..\\LAB\\F.TXT"), host.c_path("LAB/F.TXT"));
+  EXPECT_EQ(lab.host_path("..\\lab\\F.TXT"), host.c_path("lab/F.TXT"));
+  ASSERT_NE(lab.create("C:\\LAB\\NEW.REP"), nullptr);
+  EXPECT_TRUE(host.exists(host.c_path("LAB/NEW.REP")));
+  EXPECT_FALSE(host.exists(host.c_path("lab/NEW.REP")));
 }
 
 TEST_F(PosixHostTest, RelativeNamesWithUnknownDirectoryUseTheHostOne) {
