@@ -70,6 +70,14 @@ std::string directory_prefix(const std::string& pattern) {
   return {};
 }
 
+// The name a found entry is opened by. A host name such as "c:q.txt",
+// found where names stay relative, would read as a drive and a name: it is
+// put after ".\" so that it opens the entry it came from.
+std::string report_path_of(const std::string& prefix, const std::string& found) {
+  if (prefix.empty() && found.size() >= 2 && found[1] == ':') return ".\\" + found;
+  return prefix + found;
+}
+
 // Whether a found entry is to be read as a report: never the results file
 // itself, nor a temporary copy (another run's may be half made).
 bool is_report_entry(const FoundEntry& entry, const FileIdentity& results) {
@@ -108,7 +116,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
     std::string line = "\t" + record.current.name;
     if (record.current.name.size() < 12) line.append(12 - record.current.name.size(), ' ');
     host.write_console(ConsoleStream::output, line + " ==> " + output_name + "\n");
-    state.report_path = prefix + record.current.name;
+    state.report_path = report_path_of(prefix, record.current.name);
     try {
       analyse_report(state);
     } catch (const ProcessExit&) {

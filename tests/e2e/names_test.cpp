@@ -159,5 +159,35 @@ TEST_F(NamesTest, ACaseTwinOfTheCurrentDirectoryIsTakenAsSpelled) {
   EXPECT_NE(read_host_file(dir / "f/DATA/RES2.REP").find("TWIN-SAMPLE"), std::string::npos);
 }
 
+// In a directory whose DOS path is too long for a full name, names stay
+// relative; a host name with ':' as its second character, delivered by the
+// search, still opens the entry it came from, not a name on a drive.
+TEST_F(NamesTest, DriveLikeHostNamesFromTheSearchOpenTheirOwnEntry) {
+  std::string deep = dir.path();
+  while (deep.size() < 100) deep += "/deeper-directory";
+  write_host_file(deep + "/c:q.txt", kSmallReport + "OWN-SAMPLE                    0.2\n");
+  write_host_file(deep + "/q.txt", kSmallReport + "OTHER-SAMPLE                  0.3\n");
+  write_host_file(deep + "/a:b.txt", kSmallReport + "A-SAMPLE                      0.4\n");
+  RunOptions in_deep;
+  in_deep.directory = deep;
+
+  RunResult r = run({"*.txt", "out"}, in_deep);
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Names that stay relative keep their case.
+  const std::string results = read_host_file(deep + "/out.REP");
+  std::size_t own = results.find("REPORT FILE: .\\C:Q.TXT\r\n");
+  std::size_t a = results.find("REPORT FILE: .\\A:B.TXT\r\n");
+  std::size_t other = results.find("REPORT FILE: Q.TXT\r\n");
+  ASSERT_NE(own, std::string::npos) << results;
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(other, std::string::npos);
+  EXPECT_NE(results.find("A-SAMPLE"), std::string::npos);
+  std::size_t own_row = results.find("OWN-SAMPLE");
+  EXPECT_GT(own_row, own);
+  EXPECT_LT(own_row, other);
+  EXPECT_EQ(count(results, "OTHER-SAMPLE"), 1u);
+}
+
 }  // namespace
 }  // namespace calreg::testing
