@@ -189,5 +189,35 @@ TEST_F(NamesTest, DriveLikeHostNamesFromTheSearchOpenTheirOwnEntry) {
   EXPECT_EQ(count(results, "OTHER-SAMPLE"), 1u);
 }
 
+// A report named whole by a long host name is found by that name; only
+// when there is none is the name cut as designed. A results name derived
+// from it is cut all the same.
+TEST_F(NamesTest, ALongHostNameGivenWholeIsLookedUpWholeFirst) {
+  write_host_file(dir / "batch2026b.txt", kSmallReport + "LONG-SAMPLE                   0.2\n");
+  write_host_file(dir / "BATCH202.TXT", kSmallReport + "CUT-SAMPLE                    0.3\n");
+  write_host_file(dir / "notes.text", kSmallReport + "TEXT-SAMPLE                   0.4\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+    std::string sample;
+  } cases[] = {
+      {{"batch2026b.txt", "out1"}, "OUT1.REP", "LONG-SAMPLE"},
+      {{"BATCH2026B"}, "BATCH202.REP", "LONG-SAMPLE"},
+      {{"./batch2026b.txt", "out2"}, "OUT2.REP", "LONG-SAMPLE"},
+      {{"notes.text", "out3"}, "OUT3.REP", "TEXT-SAMPLE"},
+      {{"batch202x.txt", "out4"}, "OUT4.REP", "CUT-SAMPLE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_host_file(dir / c.output).find(c.sample), std::string::npos);
+    fs::remove(dir / c.output);
+  }
+  RunResult r = run({"missing2026.txt", "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\\MISSING2.TXT: No such file or directory"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace calreg::testing
