@@ -81,7 +81,14 @@ std::string report_path_of(const std::string& prefix, const std::string& found) 
 // Whether a found entry is to be read as a report: never the results file
 // itself, nor a temporary copy (another run's may be half made).
 bool is_report_entry(const FoundEntry& entry, const FileIdentity& results) {
-  return entry.identity != results && !is_temporary_copy_name(entry.name);
+  return entry.nameable && entry.identity != results && !is_temporary_copy_name(entry.name);
+}
+
+// A matching host name that no DOS name can stand for (as archives made on
+// Windows leave them) is not passed over without a word.
+void warn_unnamable(Host& host, const FoundEntry& entry) {
+  host.write_console(ConsoleStream::error, "\a\t   >>> WARNING: " + entry.name +
+                                               " has no DOS name: skipped!\n");
 }
 
 // The next entry of the search that is a report.
@@ -89,7 +96,10 @@ bool next_report(Host& host, SearchRecord& record, bool first,
                  const std::string& pattern, const FileIdentity& results) {
   bool ok = first ? host.find_first(pattern, SearchAttributes::plain_files, record)
                   : host.find_next(record);
-  while (ok && !is_report_entry(record.current, results)) ok = host.find_next(record);
+  while (ok && !is_report_entry(record.current, results)) {
+    if (!record.current.nameable) warn_unnamable(host, record.current);
+    ok = host.find_next(record);
+  }
   return ok;
 }
 

@@ -54,6 +54,9 @@ struct FoundEntry {
   std::string name;  // upper case, as DOS would show it
   bool is_directory = false;
   FileIdentity identity;
+  // False for a host name that no DOS name can stand for (it holds a "\"):
+  // `name` is then the host name as it is, for a warning.
+  bool nameable = true;
 };
 
 // One directory search: everything it needs to go on lives here, so that

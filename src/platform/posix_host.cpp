@@ -705,7 +705,6 @@ int read_search_batch(SearchRecord& record) {
     }
     std::string_view host_name = entry->d_name;
     if (host_name == "." || host_name == "..") continue;
-    if (host_name.find('\\') != std::string_view::npos) continue;
     std::string dos_name = upper_case(host_name);
     if (!record.last_name.empty() && dos_name <= record.last_name) continue;
     if (!wildcard_match(record.mask, dos_name)) continue;
@@ -729,7 +728,11 @@ int read_search_batch(SearchRecord& record) {
     bool hidden = spelling[0] == '.';
     bool wanted = !hidden && (is_regular || (is_directory && record.attributes ==
                                              SearchAttributes::files_and_directories));
-    if (wanted) record.entries.push_back(FoundEntry{dos_name, is_directory, identity_of(status)});
+    if (!wanted) continue;
+    // A "\\" in a host name would read as a separator in any DOS name.
+    bool nameable = spelling.find('\\') == std::string::npos;
+    record.entries.push_back(FoundEntry{nameable ? dos_name : spelling, is_directory,
+                                        identity_of(status), nameable});
   }
   if (!batch.empty()) record.last_name = batch.rbegin()->first;
   record.exhausted = !cut;

@@ -219,5 +219,29 @@ TEST_F(NamesTest, ALongHostNameGivenWholeIsLookedUpWholeFirst) {
   EXPECT_NE(r.err.find("\\MISSING2.TXT: No such file or directory"), std::string::npos) << r.err;
 }
 
+// Host names that hold a backslash (as unpacked from archives made on
+// Windows) match the pattern but have no DOS name: each gets a warning that
+// names it, and the run goes on without it.
+TEST_F(NamesTest, ABackslashInAHostNameIsWarnedAboutNotPassedOver) {
+  write_host_file(dir / "A.TXT", kSmallReport);
+  write_host_file(dir / "lab\\b7.txt", kSmallReport);
+  write_host_file(dir / "lab\\notes.doc", "not matched");
+
+  RunResult r = run({"*.TXT", "out"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("\a\t   >>> WARNING: lab\\b7.txt has no DOS name: skipped!\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("notes"), std::string::npos);
+  EXPECT_EQ(count(r.out, " ==> "), 1u);
+  EXPECT_EQ(count(read_host_file(dir / "OUT.REP"), "End of report."), 1u);
+
+  fs::remove(dir / "A.TXT");
+  r = run({"*.TXT", "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("lab\\b7.txt has no DOS name"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace calreg::testing

@@ -31,7 +31,9 @@ std::vector<std::string> search_names(Host& host, std::string_view pattern,
   SearchRecord record;
   if (!host.find_first(pattern, attributes, record)) return names;
   do {
-    names.push_back(record.current.name);
+    // A name that no DOS name can stand for is marked: it is delivered for
+    // a warning, never to be opened.
+    names.push_back((record.current.nameable ? "" : "!") + record.current.name);
   } while (host.find_next(record));
   return names;
 }
@@ -293,10 +295,11 @@ class SearchTest : public PosixHostTest {
 
 TEST_F(SearchTest, PlainFilesInOrderOnceEach) {
   EXPECT_EQ(search_names(host, "C:\\WORK\\*.TXT", SearchAttributes::plain_files),
-            (std::vector<std::string>{"A.TXT", "B8.TXT", "BATCH7.TXT", "LINK.TXT"}));
+            (std::vector<std::string>{"A.TXT", "B8.TXT", "BATCH7.TXT", "LINK.TXT",
+                                      "!x\\y.txt"}));
   EXPECT_EQ(search_names(host, "*.*", SearchAttributes::plain_files),
             (std::vector<std::string>{"A.TXT", "B8.TXT", "BATCH7.TXT", "LINK.TXT",
-                                      "NOTES.DOC"}));
+                                      "NOTES.DOC", "!x\\y.txt"}));
 }
 
 TEST_F(SearchTest, DirectoriesOnlyWhenAsked) {
