@@ -33,7 +33,7 @@ void remove_results_file(Host& host, const std::string& output_name,
 
 [[noreturn]] void refuse_output(Host& host, const std::string& output_name) {
   if (host.error_number() == EWOULDBLOCK)
-    fatal_error(host, output_name + " is being written by another run.");
+    fatal_error(host, printable_name(output_name) + " is being written by another run.");
   fatal_file_error(host, output_name);
 }
 
@@ -87,7 +87,7 @@ bool is_report_entry(const FoundEntry& entry, const FileIdentity& results) {
 // A matching host name that no DOS name can stand for (as archives made on
 // Windows leave them) is not passed over without a word.
 void warn_unnamable(Host& host, const FoundEntry& entry) {
-  host.write_console(ConsoleStream::error, "\a\t   >>> WARNING: " + entry.name +
+  host.write_console(ConsoleStream::error, "\a\t   >>> WARNING: " + printable_name(entry.name) +
                                                " has no DOS name: skipped!\n");
 }
 
@@ -116,16 +116,17 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
 
   const std::string prefix = directory_prefix(report_pattern);
   host.write_console(ConsoleStream::output,
-                     "\nProcessing " + report_pattern + " ...\n\n");
+                     "\nProcessing " + printable_name(report_pattern) + " ...\n\n");
 
   AnalysisState state(host, settings, country, output);
   SearchRecord record;
   bool found = next_report(host, record, true, report_pattern, written);
   const int found_flag = found ? 1 : 0;
   while (found) {
-    std::string line = "\t" + record.current.name;
+    std::string line = "\t" + printable_name(record.current.name);
     if (record.current.name.size() < 12) line.append(12 - record.current.name.size(), ' ');
-    host.write_console(ConsoleStream::output, line + " ==> " + output_name + "\n");
+    host.write_console(ConsoleStream::output,
+                       line + " ==> " + printable_name(output_name) + "\n");
     state.report_path = report_path_of(prefix, record.current.name);
     try {
       analyse_report(state);

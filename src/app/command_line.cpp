@@ -70,7 +70,7 @@ void check_name_length(Host& host, const std::string& argument) {
   if (argument.size() < kNameBufferSize &&
       directory_length(argument) <= kMaxDirectory)
     return;
-  fatal_error(host, kTooLong + argument);
+  fatal_error(host, kTooLong + printable_name(argument));
 }
 
 void take_file_name(Host& host, const std::string& argument,

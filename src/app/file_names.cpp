@@ -34,7 +34,7 @@ void check_directory_pattern(Host& host, const std::string& directory) {
   fatal_error(host,
               "File name too long (at most 79 characters, 65 for the "
               "directory): " +
-                  directory);
+                  printable_name(directory));
 }
 
 // True when the path names an existing directory by its complete name

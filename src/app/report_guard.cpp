@@ -77,7 +77,7 @@ long read_block(File& file, char* buffer, std::size_t size) {
 }
 
 [[noreturn]] void refuse_as_report(Host& host, const std::string& output_name) {
-  fatal_error(host, output_name +
+  fatal_error(host, printable_name(output_name) +
                         " is a report file: it is left untouched.\n"
                         "Quote wildcard patterns (as in 'data/*.txt') so that "
                         "CALREG, not the shell, expands them.");
@@ -120,7 +120,8 @@ void refuse_report_as_results(Host& host, const std::string& report_pattern,
   if (report) results = host.regular_file_identity(output_name);
   host.set_error_number(error);
   if (report && results && *report == *results)
-    fatal_error(host, report_pattern + " is both the report and the results file.");
+    fatal_error(host,
+                printable_name(report_pattern) + " is both the report and the results file.");
 }
 
 }  // namespace calreg

@@ -43,7 +43,9 @@ std::string dos_name(const std::string& host_path) {
 
 class EnvironmentTest : public ::testing::Test {
  protected:
-  RunResult run(std::vector<std::string> args) { return run_calreg_in(dir.path(), std::move(args)); }
+  RunResult run(std::vector<std::string> args) {
+    return run_calreg_in(dir.path(), std::move(args));
+  }
   TempDir dir;
 };
 

@@ -243,5 +243,33 @@ TEST_F(NamesTest, ABackslashInAHostNameIsWarnedAboutNotPassedOver) {
   EXPECT_NE(r.err.find("lab\\b7.txt has no DOS name"), std::string::npos) << r.err;
 }
 
+// Control characters in host names are printed as "?" wherever a name is
+// printed: in the heading, on the console and in messages. A newline in
+// a name forges no heading line, a form feed ejects no page. The files are
+// still opened by their real names.
+TEST_F(NamesTest, ControlCharactersInNamesArePrintedAsQuestionMarks) {
+  write_host_file(dir / "a\nBATCH      : FORGED.TXT", kSmallReport);
+  write_host_file(dir / "b\fc\x7f.txt", kSmallReport);
+
+  RunResult r = run({"/F", "*.TXT", "out"});
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string results = read_host_file(dir / "OUT.REP");
+  EXPECT_NE(results.find("\\A?BATCH      : FORGED.TXT\r\n"), std::string::npos) << results;
+  EXPECT_EQ(count(results, "\nBATCH      : "), 2u);  // each block's own line, no forged one
+  EXPECT_NE(results.find("\\B?C?.TXT\r\n"), std::string::npos);
+  EXPECT_EQ(count(results, "\f"), 3u);  // two blocks and the end of the run
+  EXPECT_EQ(count(results, "S1          "), 2u);
+  EXPECT_NE(r.out.find("\tA?BATCH      : FORGED.TXT ==> "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tB?C?.TXT     ==> "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\f'), std::string::npos);
+
+  r = run({"a\tb", "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\\A?B.TXT: No such file or directory"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find('\t'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace calreg::testing
