@@ -729,7 +729,7 @@ int read_search_batch(SearchRecord& record) {
     bool wanted = !hidden && (is_regular || (is_directory && record.attributes ==
                                              SearchAttributes::files_and_directories));
     if (!wanted) continue;
-    // A "\\" in a host name would read as a separator in any DOS name.
+    // A backslash in a host name would read as a separator in any DOS name.
     bool nameable = spelling.find('\\') == std::string::npos;
     record.entries.push_back(FoundEntry{nameable ? dos_name : spelling, is_directory,
                                         identity_of(status), nameable});
