@@ -16,7 +16,23 @@ constexpr int kNobody = 65534;
 
 }  // namespace
 
-bool can_run_as_nobody() { return geteuid() == 0 && access(kSetpriv, X_OK) == 0; }
+// Whether nobody can reach the binary and a fresh temporary directory by
+// their full paths: a build tree or TMPDIR under a private home cannot.
+bool nobody_reaches_the_tree() {
+  TempDir probe;
+  open_to_everyone(probe.path());
+  RunOptions options;
+  options.directory = probe.path();
+  options.binary = "/bin/sh";
+  options.arguments = {"-c", "test -x \"$0\" && test -w \"$1\"", CALREG_BINARY, probe.path()};
+  return run_calreg_as_nobody(options).status == 0;
+}
+
+bool can_run_as_nobody() {
+  static const bool can = geteuid() == 0 && access(kSetpriv, X_OK) == 0 &&
+                          nobody_reaches_the_tree();
+  return can;
+}
 
 RunResult run_calreg_as_nobody(RunOptions options, const std::string& shell_setup) {
   std::vector<std::string> arguments = {
