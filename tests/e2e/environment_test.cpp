@@ -52,7 +52,8 @@ class EnvironmentTest : public ::testing::Test {
 // Under a umask of 0777 the copy is created without any permission; it is
 // read back through the descriptor that wrote it, so every block is whole.
 TEST_F(EnvironmentTest, AUmaskThatTakesEverythingAwayStillGivesTheWholeBlock) {
-  if (!can_run_as_nobody()) GTEST_SKIP() << "needs root, setpriv, and a build tree and TMPDIR that nobody can reach";
+  if (!can_run_as_nobody())
+    GTEST_SKIP() << "needs root, setpriv, and a build tree and TMPDIR that nobody can reach";
   write_host_file(dir / "PB1003.TXT", example("PB1003.TXT"));
   open_to_everyone(dir.path());
   RunOptions options;

@@ -118,7 +118,8 @@ TEST_F(NamesTest, AReportThatIsItsOwnResultsFileIsLeftAsItIs) {
 // cannot be checked, so it is refused with its name and the system's
 // text, and left as it is.
 TEST_F(NamesTest, AnOutputTheGuardCannotReadIsRefused) {
-  if (!can_run_as_nobody()) GTEST_SKIP() << "needs root, setpriv, and a build tree and TMPDIR that nobody can reach";
+  if (!can_run_as_nobody())
+    GTEST_SKIP() << "needs root, setpriv, and a build tree and TMPDIR that nobody can reach";
   write_host_file(dir / "A.TXT", kSmallReport);
   write_host_file(dir / "RAW.TXT", kSmallReport);
   open_to_everyone(dir.path());
