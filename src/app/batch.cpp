@@ -1,69 +1,25 @@
 #include "app/batch.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "app/file_names.h"
+#include "app/report_guard.h"
 #include "console/fatal.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
 #include "report/analysis_state.h"
 #include "report/normaliser.h"
-#include "report/placeholder.h"
 #include "report/reader.h"
 
 namespace calreg {
 
 namespace {
 
-constexpr std::size_t kGuardBytes = 64 * 1024;
-constexpr std::size_t kLineChars = 255;
-
-// Whether the first 64 KiB of the file, as the reader would see them
-// (cleaned as the copy is, CRs ignored, lines in chunks of 255), hold a
-// line that begins with "SAMPLE": a report's section line.
-bool holds_report(Host& host, const std::string& name) {
-  std::unique_ptr<File> file = host.open_read(name);
-  if (!file) return false;
-  std::vector<unsigned char> bytes(kGuardBytes);
-  std::size_t size = 0;
-  while (size < bytes.size()) {
-    long got = file->read(bytes.data() + size, bytes.size() - size);
-    if (got <= 0) break;
-    size += static_cast<std::size_t>(got);
-  }
-  file->close();
-
-  ReportCleaner cleaner;
-  std::vector<unsigned char> cleaned(ReportCleaner::room_for(size));
-  std::size_t cleaned_size = cleaner.clean(bytes.data(), size, cleaned.data());
-  cleaned_size += cleaner.finish(cleaned.data() + cleaned_size);
-
-  std::string line;
-  for (std::size_t i = 0; i < cleaned_size; ++i) {
-    char c = static_cast<char>(cleaned[i]);
-    if (c == '\r') continue;
-    line += c;
-    if (c == '\n' || line.size() == kLineChars) {
-      if (begins_with_key(line, "SAMPLE")) return true;
-      line.clear();
-    }
-  }
-  return begins_with_key(line, "SAMPLE");
-}
-
-// An unquoted pattern expanded by the shell leaves a report as the output
-// name; emptying it would destroy raw data.
-void refuse_report_as_output(Host& host, const std::string& output_name) {
-  if (is_printer_name(output_name) || !holds_report(host, output_name)) return;
-  fatal_error(host, output_name +
-                        " is a report file: it is left untouched.\n"
-                        "Quote wildcard patterns (as in 'data/*.txt') so that "
-                        "CALREG, not the shell, expands them.");
-}
-
-// Removes the results file, but only if the name still reaches the file
-// this run wrote (or is a printer, which the host refuses to remove):
-// never a device or anything else put there.
+// Removes the results file: the file this run wrote, reached as it was
+// when opened (through a link, the link stays), and only while it is still
+// that file; never a device or anything else put there. A printer is
+// handed to the host's remove, which refuses it.
 void remove_results_file(Host& host, const std::string& output_name,
                          const FileIdentity& written) {
   if (is_printer_name(output_name)) {
@@ -71,9 +27,14 @@ void remove_results_file(Host& host, const std::string& output_name,
     return;
   }
   int error = host.error_number();
-  std::optional<FileIdentity> now = host.regular_file_identity(output_name);
+  host.remove_reached(output_name, written);
   host.set_error_number(error);
-  if (now && *now == written) host.remove(output_name);
+}
+
+[[noreturn]] void refuse_output(Host& host, const std::string& output_name) {
+  if (host.error_number() == EWOULDBLOCK)
+    fatal_error(host, printable_name(output_name) + " is being written by another run.");
+  fatal_file_error(host, output_name);
 }
 
 [[noreturn]] void disk_full(Host& host, const std::string& output_name,
@@ -101,6 +62,16 @@ void write_out_at_break(Host& host, TextWriter& output, const std::string& outpu
   write_out_before_exit(host, output, output_name, written);
 }
 
+// A directory that can no longer be listed is no end of the search: the
+// reports after it would be missing without a word.
+[[noreturn]] void search_failed(Host& host, TextWriter& output, const std::string& output_name,
+                                const FileIdentity& written, const std::string& pattern,
+                                int error) {
+  write_out_before_exit(host, output, output_name, written);
+  host.set_error_number(error);
+  fatal_file_error(host, pattern);
+}
+
 std::string directory_prefix(const std::string& pattern) {
   std::size_t cut = pattern.find_last_of("\\/");
   if (cut != std::string::npos) return pattern.substr(0, cut + 1);
@@ -108,12 +79,36 @@ std::string directory_prefix(const std::string& pattern) {
   return {};
 }
 
-// The next entry of the search that is not the results file itself.
+// The name a found entry is opened by. A host name such as "c:q.txt",
+// found where names stay relative, would read as a drive and a name: it is
+// put after ".\" so that it opens the entry it came from.
+std::string report_path_of(const std::string& prefix, const std::string& found) {
+  if (prefix.empty() && found.size() >= 2 && found[1] == ':') return ".\\" + found;
+  return prefix + found;
+}
+
+// Whether a found entry is to be read as a report: never the results file
+// itself, nor a temporary copy (another run's may be half made).
+bool is_report_entry(const FoundEntry& entry, const FileIdentity& results) {
+  return entry.nameable && entry.identity != results && !is_temporary_copy_name(entry.name);
+}
+
+// A matching host name that no DOS name can stand for (as archives made on
+// Windows leave them) is not passed over without a word.
+void warn_unnamable(Host& host, const FoundEntry& entry) {
+  host.write_console(ConsoleStream::error, "\a\t   >>> WARNING: " + printable_name(entry.name) +
+                                               " has no DOS name: skipped!\n");
+}
+
+// The next entry of the search that is a report.
 bool next_report(Host& host, SearchRecord& record, bool first,
                  const std::string& pattern, const FileIdentity& results) {
   bool ok = first ? host.find_first(pattern, SearchAttributes::plain_files, record)
                   : host.find_next(record);
-  while (ok && record.current.identity == results) ok = host.find_next(record);
+  while (ok && !is_report_entry(record.current, results)) {
+    if (!record.current.nameable) warn_unnamable(host, record.current);
+    ok = host.find_next(record);
+  }
   return ok;
 }
 
@@ -126,13 +121,14 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
 int run_batch(Host& host, const RunSettings& settings, const CountryInfo& country,
               const std::string& report_pattern, const std::string& output_name) {
   refuse_report_as_output(host, output_name);
+  refuse_report_as_results(host, report_pattern, output_name);
   std::unique_ptr<File> file = host.create(output_name);
-  if (!file) fatal_file_error(host, output_name);
+  if (!file) refuse_output(host, output_name);
   const FileIdentity written = file->identity();
   TextWriter output(std::move(file));
 
   host.write_console(ConsoleStream::output,
-                     "\nProcessing " + report_pattern + " ...\n\n");
+                     "\nProcessing " + printable_name(report_pattern) + " ...\n\n");
 
   AnalysisState state(host, settings, country, output);
   try {
@@ -156,10 +152,11 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   bool found = next_report(host, record, true, report_pattern, written);
   const int found_flag = found ? 1 : 0;
   while (found) {
-    std::string line = "\t" + record.current.name;
+    std::string line = "\t" + printable_name(record.current.name);
     if (record.current.name.size() < 12) line.append(12 - record.current.name.size(), ' ');
-    host.write_console(ConsoleStream::output, line + " ==> " + output_name + "\n");
-    state.report_path = prefix + record.current.name;
+    host.write_console(ConsoleStream::output,
+                       line + " ==> " + printable_name(output_name) + "\n");
+    state.report_path = report_path_of(prefix, record.current.name);
     try {
       analyse_report(state);
     } catch (const ProcessExit&) {
@@ -168,13 +165,20 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
     }
     if (output.failed()) disk_full(host, output_name, written);
     found = next_report(host, record, false, report_pattern, written);
+    if (!found && record.error != 0) search_failed(host, output, output_name, written,
+                                                   report_pattern, record.error);
   }
 
   if (settings.paginate) output.put('\f');
   int error = host.error_number();
+  // Removed while this run still holds its lock, so that it can only be
+  // this run's file.
+  if (!found_flag) {
+    remove_results_file(host, output_name, written);
+    error = host.error_number();
+  }
   if (!output.close()) disk_full(host, output_name, written);
   host.set_error_number(error);
-  if (!found_flag) remove_results_file(host, output_name, written);
   return found_flag;
 }
 

@@ -70,11 +70,14 @@ void check_name_length(Host& host, const std::string& argument) {
   if (argument.size() < kNameBufferSize &&
       directory_length(argument) <= kMaxDirectory)
     return;
-  fatal_error(host, kTooLong + argument);
+  fatal_error(host, kTooLong + printable_name(argument));
 }
 
 void take_file_name(Host& host, const std::string& argument,
                     std::string& report_pattern, std::string& output_name) {
+  // An empty argument (a script's unset variable) would hand its slot to
+  // the next name: the output would be taken for the report.
+  if (argument.empty()) fatal_error(host, "Empty argument.");
   std::string* slot = nullptr;
   if (report_pattern.empty())
     slot = &report_pattern;

@@ -2,6 +2,7 @@
 
 #include "app/batch.h"
 #include "app/command_line.h"
+#include "platform/dos_path.h"
 
 namespace calreg {
 
@@ -16,7 +17,7 @@ int program_entry(Host& host, const CountryInfo& country,
   write_settings_summary(host, settings);
   if (run_batch(host, settings, country, report_pattern, output_name)) return 0;
   host.write_console(ConsoleStream::error,
-                     "\n\a" + report_pattern + ": " +
+                     "\n\a" + printable_name(report_pattern) + ": " +
                          host.error_text(host.error_number()) + "\n");
   return 1;
 }

@@ -34,7 +34,7 @@ void check_directory_pattern(Host& host, const std::string& directory) {
   fatal_error(host,
               "File name too long (at most 79 characters, 65 for the "
               "directory): " +
-                  directory);
+                  printable_name(directory));
 }
 
 // True when the path names an existing directory by its complete name
@@ -53,6 +53,34 @@ bool names_existing_directory(Host& host, const std::string& path) {
       return true;
   }
   return false;
+}
+
+// A report named without wildcards whose name part or extension is longer
+// than a DOS name holds: the host file of exactly that name (any case), in
+// the full upper-case form that is searched and shown, if there is one.
+// Linux users name their files so; the search finds them whole too.
+std::optional<std::string> whole_report_name(Host& host, const std::string& argument) {
+  if (has_wildcard(argument)) return std::nullopt;
+  std::size_t separator = argument.find_last_of("\\/");
+  std::size_t from = separator != std::string::npos ? separator + 1
+                     : (argument.size() >= 2 && argument[1] == ':') ? 2
+                                                                    : 0;
+  std::string_view component = std::string_view(argument).substr(from);
+  if (component.empty() || component == "." || component == "..") return std::nullopt;
+  std::size_t dot = component.rfind('.');
+  std::size_t name_length = dot == std::string_view::npos ? component.size() : dot;
+  std::size_t extension_length = dot == std::string_view::npos ? 0 : component.size() - dot;
+  if (name_length <= kMaxName && extension_length <= kMaxExtension) return std::nullopt;
+
+  std::string whole = argument;
+  if (dot == std::string_view::npos) whole += kReportExtension;
+  std::optional<std::string> full = full_path(whole, host.drives(), kNameBufferSize);
+  if (full) whole = upper_case(*full);
+  int error = host.error_number();
+  bool found = host.regular_file_identity(whole).has_value();
+  host.set_error_number(error);
+  if (!found) return std::nullopt;
+  return whole;
 }
 
 }  // namespace
@@ -94,6 +122,7 @@ std::string& qualify_path(Host& host, std::string& path) {
 
 int complete_file_names(Host& host, RunSettings& settings,
                         std::string& report_pattern, std::string& output_name) {
+  const std::string report_argument = report_pattern;
   PathParts report = split_path(report_pattern);
   if (!report.has_name) {
     host.write_console(ConsoleStream::error,
@@ -120,7 +149,12 @@ int complete_file_names(Host& host, RunSettings& settings,
   if (output_name.find_first_of("?*") != std::string::npos)
     fatal_error(host, "Wildcards not allowed in the output filename!");
 
-  qualify_path(host, report_pattern);
+  // Only the report is looked up whole: a results name derived from it is
+  // cut as designed.
+  if (std::optional<std::string> whole = whole_report_name(host, report_argument))
+    report_pattern = *whole;
+  else
+    qualify_path(host, report_pattern);
   qualify_path(host, output_name);
   return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/dos_path.h"
 #include "platform/process_exit.h"
 
 namespace calreg {
@@ -16,7 +17,7 @@ void fatal_error(Host& host, std::string_view message) {
 
 void fatal_file_error(Host& host, std::string_view name) {
   std::string text = "\n\a";
-  text += name;
+  text += printable_name(name);
   text += ": ";
   text += host.error_text(host.error_number());
   text += '\n';

@@ -30,6 +30,52 @@ std::string cut(std::string_view text, std::size_t limit) {
   return std::string(text.substr(0, limit));
 }
 
+bool in_range(std::string_view text, std::size_t at, unsigned low, unsigned high) {
+  if (at >= text.size()) return false;
+  unsigned b = static_cast<unsigned char>(text[at]);
+  return b >= low && b <= high;
+}
+
+// The length of the well-formed UTF-8 sequence at `at`, or 1 for an ASCII
+// byte or a byte that begins none.
+std::size_t sequence_length(std::string_view text, std::size_t at) {
+  unsigned lead = static_cast<unsigned char>(text[at]);
+  unsigned second_low = 0x80;
+  unsigned second_high = 0xBF;
+  std::size_t length = 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) second_low = 0xA0;   // no overlong forms
+    if (lead == 0xED) second_high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) second_low = 0x90;
+    if (lead == 0xF4) second_high = 0x8F;  // nothing above U+10FFFF
+  }
+  if (length == 1) return 1;
+  if (!in_range(text, at + 1, second_low, second_high)) return 1;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!in_range(text, at + i, 0x80, 0xBF)) return 1;
+  }
+  return length;
+}
+
+// A name part cut to `limit` bytes, but never inside a well-formed UTF-8
+// character: one that would not fit is left out whole, so that the host
+// name made from the part stays valid UTF-8.
+std::string cut_name_part(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  std::size_t end = 0;
+  while (end < limit) {
+    std::size_t next = end + sequence_length(text, end);
+    if (next > limit) break;
+    end = next;
+  }
+  return std::string(text.substr(0, end));
+}
+
 }  // namespace
 
 DriveContext::DriveContext() {
@@ -84,8 +130,8 @@ PathParts split_path(std::string_view path) {
   }
 
   parts.directory = cut(directory, kMaxDirectory);
-  parts.name = cut(name, kMaxName);
-  parts.extension = cut(extension, kMaxExtension);
+  parts.name = cut_name_part(name, kMaxName);
+  parts.extension = cut_name_part(extension, kMaxExtension);
   parts.has_drive = !parts.drive.empty();
   parts.has_directory = !parts.directory.empty();
   parts.has_name = !parts.name.empty();
@@ -174,6 +220,15 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 bool has_wildcard(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
+}
+
+std::string printable_name(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return shown;
 }
 
 }  // namespace calreg

@@ -53,5 +53,8 @@ std::optional<std::string> full_path(std::string_view path,
 std::string upper_case(std::string_view text);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 bool has_wildcard(std::string_view text);
+// A name as it may be printed: each byte below 0x20, and 0x7F, as "?", so
+// that a host name cannot end a line, eject a page or move the cursor.
+std::string printable_name(std::string_view name);
 
 }  // namespace calreg

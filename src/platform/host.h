@@ -54,6 +54,9 @@ struct FoundEntry {
   std::string name;  // upper case, as DOS would show it
   bool is_directory = false;
   FileIdentity identity;
+  // False for a host name that no DOS name can stand for (it holds a "\"):
+  // `name` is then the host name as it is, for a warning.
+  bool nameable = true;
 };
 
 // One directory search: everything it needs to go on lives here, so that
@@ -71,6 +74,7 @@ struct SearchRecord {
   SearchAttributes attributes = SearchAttributes::plain_files;
   std::string last_name;  // the last name the batches went up to
   bool exhausted = true;  // no name lies beyond the current batch
+  int error = 0;  // a batch could not be read: the search ended on an error
 };
 
 // What the attribute query says about a name.
@@ -112,12 +116,20 @@ class Host {
   // Files. Null on failure.
   virtual std::unique_ptr<File> open_read(std::string_view name) = 0;
   // Creates the file or empties an existing one, for writing. Printer
-  // names (LPT1, LPT2, LPT3, PRN) open the printer device.
+  // names (LPT1, LPT2, LPT3, PRN) open the printer device. A regular file
+  // is locked for as long as it is open, before it is emptied: EWOULDBLOCK
+  // when another run holds it. An existing file without any write bit is
+  // refused (EACCES), whoever asks.
   virtual std::unique_ptr<File> create(std::string_view name) = 0;
   // Creates a new file exclusively: fails when the name exists, never
-  // follows a symbolic link, mode 0600.
+  // follows a symbolic link, mode 0600. Open for reading too, so that what
+  // was written can be read back through it (after rewind).
   virtual std::unique_ptr<File> create_new(std::string_view name) = 0;
   virtual bool remove(std::string_view name) = 0;
+  // Removes the regular file that `name` reaches through links, as create
+  // reached it, but only while it is still the file `expected`; the link
+  // itself stays.
+  virtual bool remove_reached(std::string_view name, const FileIdentity& expected) = 0;
   virtual NameStatus query_name(std::string_view name) = 0;
   // The identity of the regular file a name reaches, if it is one.
   virtual std::optional<FileIdentity> regular_file_identity(std::string_view name) = 0;
@@ -125,7 +137,8 @@ class Host {
   // Directory search over a pattern with wildcards in its last component.
   virtual bool find_first(std::string_view pattern, SearchAttributes attributes,
                           SearchRecord& record) = 0;
-  // The next entry; false (ENOENT) when there is none.
+  // The next entry; false (ENOENT) when there is none, or false with
+  // record.error set when the next batch could not be read.
   virtual bool find_next(SearchRecord& record);
 
   // The error number of the last failed operation and its text.

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -386,17 +387,34 @@ class PosixFile final : public File {
 
 PosixHost::PosixHost(PosixHostConfig config) : config_(std::move(config)) {
   std::string current = config_.current_directory;
+  // The process's own working directory is reached through ".", as it is
+  // at each call: renamed or moved during the run, it is still the one.
+  current_host_directory_ = current.empty() ? "." : current;
   if (current.empty()) {
     char buffer[PATH_MAX];
     if (getcwd(buffer, sizeof buffer) != nullptr) current = buffer;
   }
-  current_host_directory_ = current.empty() ? "." : current;
 
   std::string dos_directory;
   auto root = config_.drive_roots.find('C');
   if (root != config_.drive_roots.end() && !current.empty())
     dos_directory = dos_directory_below(root->second, current);
   drives_.set_directory('C', dos_directory);
+  current_reached_by_name_ =
+      root != config_.drive_roots.end() && reaches_current_directory(root->second);
+}
+
+bool PosixHost::reaches_current_directory(const std::string& root) const {
+  const std::string& dos_directory = drives_.directory_of('C');
+  if (dos_directory.empty()) return false;
+  std::string path = root;
+  for (const std::string& component : split_components(dos_directory))
+    path = join_host(path, resolve_component(path, component));
+  struct stat by_name;
+  struct stat current;
+  return stat(path.c_str(), &by_name) == 0 &&
+         stat(current_host_directory_.c_str(), &current) == 0 &&
+         identity_of(by_name) == identity_of(current);
 }
 
 const DriveContext& PosixHost::drives() const { return drives_; }
@@ -420,11 +438,13 @@ int PosixHost::resolve(std::string_view name, Resolved& resolved) const {
   if (full) {
     components = split_components(std::string_view(*full).substr(2));
     start = root->second;
-    // Names inside the current directory reach it through its real host
-    // path, whatever case the host gives its components.
+    // Names inside the current directory reach it as it is now, whatever
+    // case the host gives its components, as long as its DOS form leads
+    // there by the rules at all: where an entry spelled exactly so (a
+    // case twin) wins, the name means the twin.
     const std::string& current = drives_.directory_of('C');
     std::vector<std::string> current_components = split_components(current);
-    bool inside_current = drive == 'C' && !current.empty() &&
+    bool inside_current = drive == 'C' && current_reached_by_name_ && !current.empty() &&
                           components.size() >= current_components.size();
     for (std::size_t i = 0; inside_current && i < current_components.size();
          ++i) {
@@ -507,6 +527,43 @@ std::unique_ptr<File> PosixHost::open_read(std::string_view name) {
   return std::make_unique<PosixFile>(fd, *this);
 }
 
+namespace {
+
+// Opens an existing output as it is, or creates a new one: an existing
+// file is emptied only once it is known to be this run's (claim_output).
+// Non-blocking for the open only: a FIFO without a reader must not hang
+// the run. -1 and errno on failure.
+int open_output(const std::string& path, bool& created) {
+  constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+  created = false;
+  int fd = ::open(path.c_str(), kFlags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0) {
+    created = true;
+    return fd;
+  }
+  if (errno != EEXIST) return -1;
+  // Made meanwhile, or a link to a file yet to be made: as before, the
+  // name reaches what it reaches.
+  return ::open(path.c_str(), kFlags | O_CREAT, 0666);
+}
+
+// Makes an opened regular file this run's results file: refused when no
+// one may write it (root may, but the owner said no), locked against a
+// second run, then emptied. 0 or the error number (EWOULDBLOCK: another
+// run holds it).
+int claim_output(int fd, const struct stat& status, bool created) {
+  if (!created && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  // A file system without locks still gets its results; only a lock held
+  // by another run stops this one.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return EWOULDBLOCK;
+  if (!created && ftruncate(fd, 0) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
 std::unique_ptr<File> PosixHost::create(std::string_view name) {
   check_break();
   if (has_wildcard(name)) {
@@ -523,21 +580,26 @@ std::unique_ptr<File> PosixHost::create(std::string_view name) {
     fail(error);
     return nullptr;
   }
-  // Non-blocking for the open only: a FIFO without a reader must not hang
-  // the run.
-  int fd = ::open(resolved.path.c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  bool created = false;
+  int fd = open_output(resolved.path, created);
   if (fd < 0) {
     fail(errno);
     return nullptr;
   }
-  if (!clear_nonblocking(fd)) {
+  struct stat status;
+  if (!clear_nonblocking(fd) || fstat(fd, &status) != 0) {
     fail(errno);
     ::close(fd);
     return nullptr;
   }
-  struct stat status;
-  bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  bool regular = S_ISREG(status.st_mode);
+  if (regular) {
+    if (int error = claim_output(fd, status, created); error != 0) {
+      ::close(fd);
+      fail(error);
+      return nullptr;
+    }
+  }
   return std::make_unique<PosixFile>(fd, *this, regular);
 }
 
@@ -549,7 +611,7 @@ std::unique_ptr<File> PosixHost::create_new(std::string_view name) {
     return nullptr;
   }
   return open_descriptor(resolved.path,
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          0600);
 }
 
@@ -559,6 +621,23 @@ bool PosixHost::remove(std::string_view name) {
   Resolved resolved;
   if (int error = resolve(name, resolved); error != 0) return fail(error);
   if (unlink(resolved.path.c_str()) != 0) return fail(errno);
+  return true;
+}
+
+bool PosixHost::remove_reached(std::string_view name, const FileIdentity& expected) {
+  check_break();
+  if (printer_device(name)) return fail(EACCES);
+  Resolved resolved;
+  if (int error = resolve(name, resolved); error != 0) return fail(error);
+  // Through every link, as the open went: the link itself stays.
+  char* target = realpath(resolved.path.c_str(), nullptr);
+  if (target == nullptr) return fail(errno);
+  const std::string path = target;
+  std::free(target);
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return fail(errno);
+  if (!S_ISREG(status.st_mode) || identity_of(status) != expected) return fail(ENOENT);
+  if (unlink(path.c_str()) != 0) return fail(errno);
   return true;
 }
 
@@ -619,20 +698,27 @@ void keep_spelling(std::string& kept, const std::string& dos_name,
 }
 
 // One pass over the directory: the next batch of matching names after
-// record.last_name, in byte order, each once.
-bool read_search_batch(SearchRecord& record) {
+// record.last_name, in byte order, each once. 0 or the error number.
+int read_search_batch(SearchRecord& record) {
   record.entries.clear();
   record.next = 0;
   DIR* listing = opendir(record.directory.c_str());
-  if (listing == nullptr) return false;
+  if (listing == nullptr) return errno;
 
   // DOS name -> the host spelling it stands for.
   std::map<std::string, std::string> batch;
   bool cut = false;
-  while (dirent* entry = readdir(listing)) {
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(listing);
+    if (entry == nullptr) {
+      int error = errno;
+      closedir(listing);
+      if (error != 0) return error;
+      break;
+    }
     std::string_view host_name = entry->d_name;
     if (host_name == "." || host_name == "..") continue;
-    if (host_name.find('\\') != std::string_view::npos) continue;
     std::string dos_name = upper_case(host_name);
     if (!record.last_name.empty() && dos_name <= record.last_name) continue;
     if (!wildcard_match(record.mask, dos_name)) continue;
@@ -647,7 +733,6 @@ bool read_search_batch(SearchRecord& record) {
       cut = true;
     }
   }
-  closedir(listing);
 
   for (const auto& [dos_name, spelling] : batch) {
     struct stat status;
@@ -657,11 +742,15 @@ bool read_search_batch(SearchRecord& record) {
     bool hidden = spelling[0] == '.';
     bool wanted = !hidden && (is_regular || (is_directory && record.attributes ==
                                              SearchAttributes::files_and_directories));
-    if (wanted) record.entries.push_back(FoundEntry{dos_name, is_directory, identity_of(status)});
+    if (!wanted) continue;
+    // A backslash in a host name would read as a separator in any DOS name.
+    bool nameable = spelling.find('\\') == std::string::npos;
+    record.entries.push_back(FoundEntry{nameable ? dos_name : spelling, is_directory,
+                                        identity_of(status), nameable});
   }
   if (!batch.empty()) record.last_name = batch.rbegin()->first;
   record.exhausted = !cut;
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -692,9 +781,10 @@ bool PosixHost::find_next(SearchRecord& record) {
   check_break();
   while (record.next >= record.entries.size()) {
     if (record.exhausted) return fail(ENOENT);
-    if (!read_search_batch(record)) {
+    if (int error = read_search_batch(record); error != 0) {
       record.exhausted = true;
-      return fail(errno);
+      record.error = error;
+      return fail(error);
     }
   }
   record.current = record.entries[record.next++];

@@ -37,6 +37,7 @@ class PosixHost : public Host {
   std::unique_ptr<File> create(std::string_view name) override;
   std::unique_ptr<File> create_new(std::string_view name) override;
   bool remove(std::string_view name) override;
+  bool remove_reached(std::string_view name, const FileIdentity& expected) override;
   NameStatus query_name(std::string_view name) override;
   std::optional<FileIdentity> regular_file_identity(std::string_view name) override;
   bool find_first(std::string_view pattern, SearchAttributes attributes,
@@ -71,6 +72,9 @@ class PosixHost : public Host {
   // 0 and the resolved paths, or the error number (ENOENT for a drive
   // without a host directory).
   int resolve(std::string_view name, Resolved& resolved) const;
+  // Whether the DOS form of the current directory, resolved from the
+  // root, leads to the current directory itself.
+  bool reaches_current_directory(const std::string& root) const;
   std::unique_ptr<File> open_descriptor(const std::string& path, int flags,
                                         mode_t mode);
   bool fail(int error);
@@ -78,6 +82,7 @@ class PosixHost : public Host {
   PosixHostConfig config_;
   DriveContext drives_;
   std::string current_host_directory_;  // drive C:'s current directory
+  bool current_reached_by_name_ = false;
   int error_ = 0;
   int utf8_console_ = -1;  // unknown until asked
   bool output_quiet_ = false;  // a write to the stream failed

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "console/fatal.h"
@@ -191,7 +192,29 @@ std::optional<std::string> find_temporary_name(Host& host) {
   return TemporaryNames(host).next();
 }
 
+bool is_temporary_copy_name(std::string_view name) {
+  std::size_t separator = name.find_last_of("\\/:");
+  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
+  constexpr std::string_view kStem = "CALRE";
+  constexpr std::string_view kExtension = ".$$$";
+  if (name.size() <= kStem.size() + kExtension.size()) return false;
+  if (!equal_ignoring_case(name.substr(0, kStem.size()), kStem)) return false;
+  if (name.substr(name.size() - kExtension.size()) != kExtension) return false;
+  std::string_view number =
+      name.substr(kStem.size(), name.size() - kStem.size() - kExtension.size());
+  return number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
+                                            bool* placeholders) {
+  std::unique_ptr<File> copy;
+  std::optional<std::string> name = normalise_report(host, report_path, copy, placeholders);
+  if (copy && !copy->close()) abandon_copy(host, *copy, *name, false, report_path);
+  return name;
+}
+
+std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
+                                            std::unique_ptr<File>& kept_copy,
                                             bool* placeholders) {
   TemporaryNames names(host);
   std::optional<std::string> name = names.next();
@@ -217,27 +240,44 @@ std::optional<std::string> normalise_report(Host& host, std::string_view report_
     copy = host.create_new(*name);
   }
 
-  ReportCleaner cleaner;
-  for (;;) {
-    long got = report->read(in.get(), kBlockSize);
-    if (got == 0) break;
-    if (got < 0) abandon_copy(host, *copy, *name, true, report_path);
-    std::size_t size = static_cast<std::size_t>(got);
-    const unsigned char* cleaned = in.get();
-    std::size_t n = size;
-    if (!cleaner.take_if_clean(in.get(), size)) {
-      n = cleaner.clean(in.get(), size, out.get());
-      cleaned = out.get();
+  // Whatever runs short of memory from here on, the copy does not stay.
+  try {
+    ReportCleaner cleaner;
+    for (;;) {
+      long got = report->read(in.get(), kBlockSize);
+      if (got == 0) break;
+      if (got < 0) abandon_copy(host, *copy, *name, true, report_path);
+      std::size_t size = static_cast<std::size_t>(got);
+      const unsigned char* cleaned = in.get();
+      std::size_t n = size;
+      if (!cleaner.take_if_clean(in.get(), size)) {
+        n = cleaner.clean(in.get(), size, out.get());
+        cleaned = out.get();
+      }
+      if (n > 0 && !copy->write(cleaned, n))
+        abandon_copy(host, *copy, *name, false, report_path);
     }
-    if (n > 0 && !copy->write(cleaned, n))
+    std::size_t rest = cleaner.finish(out.get());
+    if (rest > 0 && !copy->write(out.get(), rest))
       abandon_copy(host, *copy, *name, false, report_path);
+    if (placeholders) *placeholders = cleaner.placed();
+    report->close();
+    // Read back through the descriptor that wrote it: nothing can be swapped
+    // in under the name, and the copy's mode (whatever the umask made of it)
+    // does not matter.
+    if (!copy->rewind()) {
+      int error = host.error_number();
+      copy->close();
+      host.remove(*name);
+      host.set_error_number(error);
+      fatal_file_error(host, *name);
+    }
+  } catch (const std::bad_alloc&) {
+    copy->close();
+    host.remove(*name);
+    throw;
   }
-  std::size_t rest = cleaner.finish(out.get());
-  if (rest > 0 && !copy->write(out.get(), rest))
-    abandon_copy(host, *copy, *name, false, report_path);
-  if (placeholders) *placeholders = cleaner.placed();
-  report->close();
-  if (!copy->close()) abandon_copy(host, *copy, *name, false, report_path);
+  kept_copy = std::move(copy);
   return name;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,11 +54,22 @@ class ReportCleaner {
 // nothing.
 std::optional<std::string> find_temporary_name(Host& host);
 
+// Whether a name (its last component) has the form of a temporary copy,
+// CALRE, a number and ".$$$": this run's or another's, never a report.
+bool is_temporary_copy_name(std::string_view name);
+
 // Copies the report into a new temporary file and returns its name; nothing
 // when no temporary name can be had. Ends the run through the fatal
 // routines when the report or the copy cannot be opened (or written).
 // Sets `placeholders`, when given, to whether the copy holds any.
 std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
+                                            bool* placeholders = nullptr);
+
+// The same, handing over the copy still open and rewound, to be read back
+// through the descriptor that wrote it. The name is then only for removing
+// the copy and for messages.
+std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
+                                            std::unique_ptr<File>& copy,
                                             bool* placeholders = nullptr);
 
 }  // namespace calreg

@@ -236,20 +236,20 @@ int analyse_report(AnalysisState& state) {
   Host& host = state.host;
   state.calibration_unread = false;
   bool placeholders = false;
+  std::unique_ptr<File> file;
   std::optional<std::string> copy_name;
   int result = 0;
   try {
-    copy_name = normalise_report(host, state.report_path, &placeholders);
+    copy_name = normalise_report(host, state.report_path, file, &placeholders);
     if (copy_name) {
-      if (std::unique_ptr<File> file = host.open_read(*copy_name)) {
-        CopyReader copy{host, *copy_name, TextReader(*file), placeholders};
-        result = analyse_open_copy(state, copy);
-        file->close();
-      }
+      CopyReader copy{host, *copy_name, TextReader(*file), placeholders};
+      result = analyse_open_copy(state, copy);
+      file->close();
     }
     write_report_end(state);
   } catch (const std::bad_alloc&) {
     // A fatal condition like the others; the copy goes first.
+    if (file) file->close();
     if (copy_name) host.remove(*copy_name);
     fatal_out_of_memory(host);
   }

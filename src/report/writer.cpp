@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/country.h"
+#include "platform/dos_path.h"
 #include "report/numbers.h"
 
 namespace calreg {
@@ -210,7 +211,7 @@ void write_report_heading(AnalysisState& state) {
 
   const ReportHeader& header = state.header;
   out += "\nREPORT FILE: ";
-  out += c_text(state.report_path);
+  out += c_text(printable_name(state.report_path));
   out += "\nREPORT TIME: ";
   out += format_time_stamp(state.country, state.host.local_time());
   out += "\nOPERATOR   : ";
@@ -251,7 +252,7 @@ void write_sample_heading(AnalysisState& state) {
   if (state.settings.paginate && state.page.page_number > 1) {
     page_text = "\t\tPage " + std::to_string(state.page.page_number);
     out += "\fFILE: ";
-    out += c_text(state.report_path);
+    out += c_text(printable_name(state.report_path));
     out += '\n';
     state.page.line_count = 1;
   }

@@ -4,6 +4,10 @@
 // printer is never removed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/program.h"
@@ -71,6 +75,22 @@ TEST(Printer, WithoutAReportThePrinterGetsTheFormFeedAndStays) {
   EXPECT_EQ(host.read_file(host.device_path("lp0")), "\f");
   EXPECT_NE(host.err.find("\n\aC:\\WORK\\NONE.TXT: Permission denied\n"), std::string::npos)
       << host.err;
+}
+
+// A printer is shared by nature: a lock on its device, such as another
+// program's, does not keep a run from printing.
+TEST(Printer, IsNeverLockedAgainstAnotherRun) {
+  FakeHost host;
+  host.write_file(host.c_path("WORK/B7.TXT"), kReport);
+  host.write_file(host.device_path("lp0"), "");
+  int held = open(host.device_path("lp0").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  EXPECT_EQ(run_program(host, {"calreg", "b7", "LPT1"}), 0) << host.err;
+  close(held);
+
+  EXPECT_NE(host.read_file(host.device_path("lp0")).find("S1          \t\t"), std::string::npos);
 }
 
 }  // namespace

@@ -20,20 +20,40 @@ bool is_copy(std::string_view name) {
   return name.find("CALRE") != std::string_view::npos && name.find(".$$$") != std::string_view::npos;
 }
 
+// A copy whose read-back, once it starts, finds no memory.
+class CopyShortOfMemory final : public File {
+ public:
+  CopyShortOfMemory(std::unique_ptr<File> file, std::function<void()> fail)
+      : file_(std::move(file)), fail_(std::move(fail)) {}
+  long read(void* buffer, std::size_t size) override { return file_->read(buffer, size); }
+  bool write(const void* data, std::size_t size) override { return file_->write(data, size); }
+  bool write_at_exit(const void* data, std::size_t size) override {
+    return file_->write_at_exit(data, size);
+  }
+  bool rewind() override {
+    fail_();
+    return file_->rewind();
+  }
+  bool close() override { return file_->close(); }
+  FileIdentity identity() const override { return file_->identity(); }
+
+ private:
+  std::unique_ptr<File> file_;
+  std::function<void()> fail_;
+};
+
 // Fails an allocation in the operation the case picks, once the second
 // report is under way.
 class ShortOfMemoryHost : public FakeHost {
  public:
-  enum class At { copy_created, copy_opened, next_search };
-  At at = At::copy_opened;
+  enum class At { copy_created, copy_read_back, next_search };
+  At at = At::copy_read_back;
 
   std::unique_ptr<File> create_new(std::string_view name) override {
     if (at == At::copy_created && is_copy(name)) fail_now();
-    return FakeHost::create_new(name);
-  }
-  std::unique_ptr<File> open_read(std::string_view name) override {
-    if (at == At::copy_opened && is_copy(name)) fail_now();
-    return FakeHost::open_read(name);
+    std::unique_ptr<File> file = FakeHost::create_new(name);
+    if (at != At::copy_read_back || !file || !is_copy(name)) return file;
+    return std::make_unique<CopyShortOfMemory>(std::move(file), [this] { fail_now(); });
   }
   bool find_next(SearchRecord& record) override {
     if (at == At::next_search) fail_now();
@@ -54,7 +74,7 @@ TEST(OutOfMemory, EndsTheRunLikeAFatalErrorKeepingTheFinishedBlocks) {
   };
   const std::vector<Case> cases = {
       {"making the second report's copy", ShortOfMemoryHost::At::copy_created, 1},
-      {"reading the second report's copy", ShortOfMemoryHost::At::copy_opened, 1},
+      {"reading the second report's copy", ShortOfMemoryHost::At::copy_read_back, 1},
       {"searching after the second report", ShortOfMemoryHost::At::next_search, 2},
   };
   for (const Case& c : cases) {

@@ -104,6 +104,45 @@ TEST(TemporaryNameRace, ALinkPlantedAfterTheCheckMovesOnToTheNextNumber) {
   EXPECT_NE(host.read_file(host.c_path("WORK/A.REP")).find("S1          "), std::string::npos);
 }
 
+// A copy swapped for a link to another file between writing and reading:
+// the copy is read back through the descriptor that wrote it, so the swap
+// changes nothing. The swap is made at the moment a reopen by name would
+// happen.
+class SwappingHost : public FakeHost {
+ public:
+  std::vector<std::string> copies;
+  int swaps = 0;
+  std::unique_ptr<File> create_new(std::string_view name) override {
+    copies.emplace_back(name);
+    return FakeHost::create_new(name);
+  }
+  std::unique_ptr<File> open_read(std::string_view name) override {
+    for (const std::string& copy : copies) {
+      if (copy != name) continue;
+      fs::remove(host_path(name));
+      fs::create_symlink(c_path("SECRET"), host_path(name));
+      ++swaps;
+    }
+    return FakeHost::open_read(name);
+  }
+};
+
+TEST(TemporaryCopySwap, TheCopyIsReadBackThroughItsOwnDescriptor) {
+  SwappingHost host;
+  host.write_file(host.c_path("WORK/A.TXT"), kSmallReport);
+  host.write_file(host.c_path("SECRET"),
+                  "OPERATOR             top secret\nSAMPLE\nSAMPLE\nSECRET LINE       0.5\n");
+
+  EXPECT_EQ(run_program(host, {"calreg", "A"}), 0) << host.err;
+
+  EXPECT_EQ(host.swaps, 0);
+  const std::string results = host.read_file(host.c_path("WORK/A.REP"));
+  EXPECT_EQ(results.find("secret"), std::string::npos) << results;
+  EXPECT_EQ(results.find("SECRET"), std::string::npos);
+  EXPECT_NE(results.find("OPERATOR   : Ann"), std::string::npos);
+  EXPECT_NE(results.find("S1          "), std::string::npos);
+}
+
 // Report contents that look like paths never become paths: after the run
 // the tree differs from before by the output file alone.
 TEST_F(SecurityTest, OnlyTheNamedOutputIsWrittenWhateverTheReportHolds) {
@@ -167,6 +206,9 @@ TEST_F(SecurityTest, AReportNamedAsTheOutputIsNeverEmptied) {
   write_host_file(dir / "B.TXT", kSmallReport + "S2                            0.3\n");
   write_host_file(dir / "low.txt", kSmallReport);
   write_host_file(dir / "CRLF.TXT", std::string("\r\n\x1b\x00SAMPLE\r\nrest\r\n", 18));
+  write_host_file(dir / "LATE.TXT", std::string(70000, '\n') + "SAMPLE\n");
+  write_host_file(dir / "CAPTURE.TXT",
+                  std::string(100000, '\xDB') + std::string(100000, '\0') + kSmallReport);
   fs::create_symlink("B.TXT", dir / "LINK.REP");
   fs::create_hard_link(dir / "B.TXT", dir / "HARD.REP");
   const auto before = snapshot(dir.path());
@@ -179,6 +221,8 @@ TEST_F(SecurityTest, AReportNamedAsTheOutputIsNeverEmptied) {
       {"A.TXT", "LINK.REP"},   // a symbolic link to a report
       {"A.TXT", "HARD.REP"},   // a hard link to a report
       {"A.TXT", "CRLF.TXT"},   // the section line behind dropped bytes
+      {"A.TXT", "LATE.TXT"},   // the section line beyond the first 64 KiB
+      {"A.TXT", "CAPTURE.TXT"},  // behind a printer capture's high bytes and zeros
       {"/C", "A", "B.TXT"},
   };
   for (const auto& args : cases) {
@@ -193,9 +237,8 @@ TEST_F(SecurityTest, AReportNamedAsTheOutputIsNeverEmptied) {
   }
 }
 
-// The guard keeps reports, nothing more: an older results file, any other
-// text, and a file whose "SAMPLE" line lies beyond the first 64 KiB are
-// emptied and rewritten as designed.
+// The guard keeps reports, nothing more: an older results file and any
+// other text are emptied and rewritten as designed.
 TEST_F(SecurityTest, OtherExistingFilesAreStillEmptiedAsDesigned) {
   write_host_file(dir / "A.TXT", kSmallReport);
   ASSERT_EQ(run({"A"}).status, 0);
@@ -204,15 +247,13 @@ TEST_F(SecurityTest, OtherExistingFilesAreStillEmptiedAsDesigned) {
   const std::string csv = read_host_file(dir / "A.CSV");
   write_host_file(dir / "NOTES.TXT", "just notes, much longer than any results block\n" +
                                          std::string(5000, 'x'));
-  write_host_file(dir / "LATE.TXT", std::string(70000, '\n') + "SAMPLE\n");
 
   struct Case {
     std::vector<std::string> args;
     std::string output;
   } cases[] = {{{"A"}, "A.REP"},
                {{"/C", "A"}, "A.CSV"},
-               {{"A", "NOTES.TXT"}, "NOTES.TXT"},
-               {{"A", "LATE.TXT"}, "LATE.TXT"}};
+               {{"A", "NOTES.TXT"}, "NOTES.TXT"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     RunResult r = run(c.args);

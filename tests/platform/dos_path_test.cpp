@@ -74,6 +74,33 @@ TEST(SplitPath, DirectoryCutAndOnlyEightyCharactersLookedAt) {
   EXPECT_EQ(parts.name, std::string(8, 'N'));
 }
 
+// The eight-character (and three-character) cut counts bytes, as designed,
+// but never ends inside a well-formed UTF-8 character: that character is
+// left out whole. Bytes that form no character are cut as they come.
+TEST(SplitPath, TheCutNeverSplitsAUtf8Character) {
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* extension;
+  } cases[] = {
+      {"a\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", "a\xC3\xA4\xC3\xA4\xC3\xA4", ""},
+      {"ab\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", "ab\xC3\xA4\xC3\xA4\xC3\xA4", ""},
+      {"abcdef\xE2\x82\xAC.txt", "abcdef", ".txt"},
+      {"abcde\xE2\x82\xACx", "abcde\xE2\x82\xAC", ""},
+      {"abcdefg\xF0\x9F\x98\x80", "abcdefg", ""},
+      {"r.t\xC3\xA4\xC3\xA4", "r", ".t\xC3\xA4"},
+      {"r.ab\xC3\xA4", "r", ".ab"},
+      {"abcdefg\xC3(", "abcdefg\xC3", ""},      // no character: cut as it comes
+      {"abcdefg\xA4\xA4", "abcdefg\xA4", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PathParts parts = split_path(c.path);
+    EXPECT_EQ(parts.name, c.name);
+    EXPECT_EQ(parts.extension, c.extension);
+  }
+}
+
 TEST(MergePath, JoinsPartsWithSeparatorsAndDot) {
   struct Case {
     const char* drive;

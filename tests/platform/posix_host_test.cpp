@@ -31,7 +31,9 @@ std::vector<std::string> search_names(Host& host, std::string_view pattern,
   SearchRecord record;
   if (!host.find_first(pattern, attributes, record)) return names;
   do {
-    names.push_back(record.current.name);
+    // A name that no DOS name can stand for is marked: it is delivered for
+    // a warning, never to be opened.
+    names.push_back((record.current.nameable ? "" : "!") + record.current.name);
   } while (host.find_next(record));
   return names;
 }
@@ -115,10 +117,9 @@ TEST_F(PosixHostTest, NeverCreatesAWildcardName) {
 }
 
 TEST_F(PosixHostTest, CurrentDirectoryPrefixUsesTheRealDirectory) {
-  // The working directory is spelled "lab" on the host; a sibling "LAB"
-  // must never receive names meant for the current directory.
+  // The working directory is spelled "lab" on the host; with no other
+  // spelling beside it, its DOS form reaches it.
   host.make_directory(host.c_path("lab"));
-  host.make_directory(host.c_path("LAB"));
   PosixHostConfig config;
   config.drive_roots = {{'C', host.c_path("")}};
   config.current_directory = host.c_path("lab");
@@ -127,11 +128,28 @@ TEST_F(PosixHostTest, CurrentDirectoryPrefixUsesTheRealDirectory) {
 
   EXPECT_EQ(lab.host_path("C:\\LAB\\F.TXT"), host.c_path("lab/F.TXT"));
   EXPECT_EQ(lab.host_path("F.TXT"), host.c_path("lab/F.TXT"));
-  EXPECT_EQ(lab.host_path("..\\lab\\F.TXT"), host.c_path("lab/F.TXT"));
   EXPECT_EQ(lab.host_path("C:\\LABS\\F.TXT"), host.c_path("LABS/F.TXT"));
   ASSERT_NE(lab.create("C:\\LAB\\NEW.REP"), nullptr);
   EXPECT_TRUE(host.exists(host.c_path("lab/NEW.REP")));
-  EXPECT_FALSE(host.exists(host.c_path("LAB/NEW.REP")));
+}
+
+TEST_F(PosixHostTest, ACaseTwinOfTheCurrentDirectoryFollowsTheSpellingRule) {
+  // A sibling spelled "LAB" exactly as the DOS form is: by the rule the
+  // exact spelling wins, for names in the current directory too.
+  host.make_directory(host.c_path("lab"));
+  host.make_directory(host.c_path("LAB"));
+  PosixHostConfig config;
+  config.drive_roots = {{'C', host.c_path("")}};
+  config.current_directory = host.c_path("lab");
+  PosixHost lab(config);
+  ASSERT_EQ(lab.drives().directory_of('C'), "\\LAB");
+
+  EXPECT_EQ(lab.host_path("C:\\LAB\\F.TXT"), host.c_path("LAB/F.TXT"));
+  EXPECT_EQ(lab.host_path("..\\LAB\\F.TXT"), host.c_path("LAB/F.TXT"));
+  EXPECT_EQ(lab.host_path("..\\lab\\F.TXT"), host.c_path("lab/F.TXT"));
+  ASSERT_NE(lab.create("C:\\LAB\\NEW.REP"), nullptr);
+  EXPECT_TRUE(host.exists(host.c_path("LAB/NEW.REP")));
+  EXPECT_FALSE(host.exists(host.c_path("lab/NEW.REP")));
 }
 
 TEST_F(PosixHostTest, RelativeNamesWithUnknownDirectoryUseTheHostOne) {
@@ -277,10 +295,11 @@ class SearchTest : public PosixHostTest {
 
 TEST_F(SearchTest, PlainFilesInOrderOnceEach) {
   EXPECT_EQ(search_names(host, "C:\\WORK\\*.TXT", SearchAttributes::plain_files),
-            (std::vector<std::string>{"A.TXT", "B8.TXT", "BATCH7.TXT", "LINK.TXT"}));
+            (std::vector<std::string>{"A.TXT", "B8.TXT", "BATCH7.TXT", "LINK.TXT",
+                                      "!x\\y.txt"}));
   EXPECT_EQ(search_names(host, "*.*", SearchAttributes::plain_files),
             (std::vector<std::string>{"A.TXT", "B8.TXT", "BATCH7.TXT", "LINK.TXT",
-                                      "NOTES.DOC"}));
+                                      "NOTES.DOC", "!x\\y.txt"}));
 }
 
 TEST_F(SearchTest, DirectoriesOnlyWhenAsked) {

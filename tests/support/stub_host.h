@@ -22,6 +22,7 @@ class StubHost : public Host {
   std::unique_ptr<File> create(std::string_view) override { return nullptr; }
   std::unique_ptr<File> create_new(std::string_view) override { return nullptr; }
   bool remove(std::string_view) override { return false; }
+  bool remove_reached(std::string_view, const FileIdentity&) override { return false; }
   NameStatus query_name(std::string_view) override { return NameStatus::file_missing; }
   std::optional<FileIdentity> regular_file_identity(std::string_view) override {
     return std::nullopt;

@@ -1,0 +1,23 @@
+// The checks that keep a report from being emptied as the results file:
+// an unquoted pattern expanded by the shell, the same name twice, a link
+// or a second name for the same file.
+#pragma once
+
+#include <string>
+
+#include "platform/host.h"
+
+namespace calreg {
+
+// Ends the run, before anything is touched, when the output is a file in
+// which the reader would find a report's section line, or a file that
+// cannot be read to check. An earlier results file is recognised by its
+// beginning and replaced without being read further.
+void refuse_report_as_output(Host& host, const std::string& output_name);
+
+// Ends the run when a report named without wildcards is the results file
+// itself (the same host file, under whatever name).
+void refuse_report_as_results(Host& host, const std::string& report_pattern,
+                              const std::string& output_name);
+
+}  // namespace calreg
