@@ -45,9 +45,8 @@ if [ $quick = 1 ]; then
 else
 	large_samples=10000000 many_reports=10000 many_samples=60 runs=${runs:-5}
 	checksums=$bench_dir/checksums.txt
-	work=/tmp/cbench
-	rm -rf "$work"
-	mkdir -p "$work"
+	# A directory of its own: two runs at once cannot clobber each other.
+	work=$(mktemp -d /tmp/cbench.XXXXXX)
 fi
 cleanup() { [ $keep = 1 ] || rm -rf "$work"; }
 trap cleanup EXIT
@@ -145,6 +144,22 @@ run_round() {
 	run_timed wc_many "$work/many" sh -c 'wc -l -- *.TXT > /dev/null'
 	run_timed many_no_tmp "$work/many" env -u TEMP -u TMP \
 	    "$calreg" '*.TXT' "$out/MN.REP"
+	run_timed io_floor "$work/large" sh -c "$io_floor_command"
+}
+
+# The I/O floor of the large tabular run: the bytes CALREG must move
+# through the page cache and no more. The report is copied, the copy read
+# back and removed, and a file of the results' size written over the
+# previous one (its size is known after the untimed round).
+io_floor_command=
+set_io_floor_command() {
+	local results_bytes
+	results_bytes=$(stat -c %s "$out/LT.REP" 2>/dev/null || echo 0)
+	io_floor_command="cat LARGE.TXT > '$work/tmp/FLOOR.CPY' &&
+	    cat '$work/tmp/FLOOR.CPY' > /dev/null &&
+	    rm -f '$work/tmp/FLOOR.CPY' &&
+	    dd if=/dev/zero of='$out/FLOOR.OUT' bs=64k count=$results_bytes \
+	        iflag=count_bytes status=none"
 }
 
 # --- Byte identity -------------------------------------------------------
@@ -229,6 +244,7 @@ echo "large report: $(wc -l < "$work/large/LARGE.TXT") lines," \
 
 # One untimed round warms the page cache.
 run_round
+set_io_floor_command
 rm -f "$work"/times.* "$work"/rss.*
 for ((round = 1; round <= runs; round++)); do run_round; done
 
@@ -245,7 +261,7 @@ verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "ok" : "MISSED" }'
 
 r_awk=$(ratio large_tabular awk_large)
 r_wc=$(ratio large_tabular wc_large)
-row large_tabular "awk x$r_awk wc x$r_wc" \
+row large_tabular "awk x$r_awk wc x$r_wc floor x$(ratio large_tabular io_floor)" \
     "awk<=0.10 $(verdict "$r_awk" 0.10), wc<=25 $(verdict "$r_wc" 25)"
 row large_csv "awk x$(ratio large_csv awk_large) wc x$(ratio large_csv wc_large)" ""
 row large_paged "awk x$(ratio large_paged awk_large) wc x$(ratio large_paged wc_large)" ""
@@ -253,7 +269,7 @@ r_cat1=$(ratio many_tmp cat_many)
 r_cat2=$(ratio many_no_tmp cat_many)
 row many_tmp "cat x$r_cat1" "cat<=6 $(verdict "$r_cat1" 6)"
 row many_no_tmp "cat x$r_cat2" "cat<=6 $(verdict "$r_cat2" 6)"
-for base in wc_large cat_large awk_large cat_many wc_many; do row $base "" ""; done
+for base in wc_large cat_large awk_large cat_many wc_many io_floor; do row $base "" ""; done
 
 status=0
 echo
