@@ -6,6 +6,12 @@
 
 namespace calreg {
 
+int File::write_detached(const void* data, std::size_t size) {
+  (void)data;
+  (void)size;
+  return ENOTSUP;
+}
+
 bool Host::find_next(SearchRecord& record) {
   check_break();
   if (record.next >= record.entries.size()) {

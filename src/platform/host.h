@@ -40,6 +40,15 @@ class File {
   // The same without the break check: the exit path's last flush.
   virtual bool write_at_exit(const void* data, std::size_t size) = 0;
   virtual bool rewind() = 0;
+  // Whether a writer thread may write this file (write_detached): a
+  // regular file, whose writes wait for nothing but the disk.
+  virtual bool writes_detached() const { return false; }
+  // Writes all bytes from a writer thread: no break check, no exception,
+  // the host's error number untouched. 0 or the error number.
+  virtual int write_detached(const void* data, std::size_t size);
+  // Makes a detached write's error the host's error number; called on the
+  // thread that owns the host, once the error is known there.
+  virtual void note_detached_error(int error) { (void)error; }
   // Closes the file; false when that fails. Safe to call twice.
   virtual bool close() = 0;
   virtual FileIdentity identity() const = 0;

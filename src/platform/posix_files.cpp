@@ -39,7 +39,8 @@ constexpr std::size_t kWritebackStep = 8 * 1024 * 1024;
 class PosixFile final : public File {
  public:
   PosixFile(int fd, PosixHost& host, bool stream_writeback = false)
-      : fd_(fd), host_(host), stream_writeback_(stream_writeback) {
+      : fd_(fd), host_(host), stream_writeback_(stream_writeback),
+        detachable_(stream_writeback) {
     struct stat status;
     bool known = fstat(fd, &status) == 0;
     watch_breaks_ = !known || !S_ISREG(status.st_mode);
@@ -83,6 +84,16 @@ class PosixFile final : public File {
     if (broken_off_) return false;
     return write_through(data, size, g_break_signals);
   }
+
+  bool writes_detached() const override { return detachable_; }
+
+  int write_detached(const void* data, std::size_t size) override {
+    int error = write_all(fd_, data, size, nullptr);
+    if (error == 0 && stream_writeback_) note_written(size);
+    return error;
+  }
+
+  void note_detached_error(int error) override { host_.set_error_number(error); }
 
   bool rewind() override {
     if (lseek(fd_, 0, SEEK_SET) == 0) return true;
@@ -133,6 +144,7 @@ class PosixFile final : public File {
   int fd_;
   PosixHost& host_;
   bool stream_writeback_;
+  bool detachable_;  // a regular results file: a writer thread may write it
   bool watch_breaks_ = false;  // writes can wait: a pipe, a device
   bool broken_off_ = false;    // a break ended a write that waited
   off_t sent_to_ = 0;

@@ -92,16 +92,36 @@ bool TextReader::rewind() {
 }
 
 TextWriter::TextWriter(std::unique_ptr<File> file)
-    : file_(std::move(file)), buffer_(kBlockSize) {}
+    : file_(std::move(file)), buffer_(kBlockSize) {
+  if (!file_->writes_detached()) return;
+  // Blocks of the same size as without the thread: a write fails within
+  // the same report as it would here, and is told at the same point.
+  background_ = BackgroundWriter::start(*file_, kBlockSize);
+}
 
 TextWriter::~TextWriter() {
   if (closed_) return;
+  settle();
+  background_.reset();
   if (used_ > 0 && !failed_) file_->write_at_exit(buffer_.data(), used_);
   file_->close();
 }
 
+void TextWriter::settle() {
+  if (!background_) return;
+  int error = background_->settle();
+  if (error == 0 || failed_) return;
+  failed_ = true;
+  file_->note_detached_error(error);
+}
+
 void TextWriter::write_buffer() {
   if (used_ == 0) return;
+  if (background_) {
+    buffer_ = background_->hand_over(std::move(buffer_), used_);
+    used_ = 0;
+    return;
+  }
   // A break noticed here leaves the buffer full, for the exit path's flush
   // (which a file whose waiting write the break ended declines).
   if (!failed_ && !file_->write(buffer_.data(), used_)) failed_ = true;
@@ -150,12 +170,20 @@ void TextWriter::commit(const char* end) {
 
 bool TextWriter::flush() {
   write_buffer();
+  settle();
   return !failed_;
+}
+
+bool TextWriter::failed() {
+  settle();
+  return failed_;
 }
 
 bool TextWriter::close() {
   if (closed_) return !failed_;
   write_buffer();
+  settle();
+  background_.reset();
   closed_ = true;
   if (!file_->close()) failed_ = true;
   return !failed_;

@@ -1,7 +1,8 @@
 // The runtime's text mode over a File. Reading drops every CR and stops at
 // Ctrl-Z; lines end with their LF, which stays in the text. Writing turns
 // every LF into CR LF. Both buffer in large blocks, so memory stays the
-// same whatever the size of the file.
+// same whatever the size of the file. A file that a writer thread may
+// write gets one: the text is then made while earlier blocks are written.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/background_writer.h"
 #include "platform/host.h"
 
 namespace calreg {
@@ -66,13 +68,18 @@ class TextWriter {
   bool flush();
   // Flushes and closes; false when anything failed. Idempotent.
   bool close();
-  bool failed() const { return failed_; }
+  // Whether a write so far failed, once every block handed to the writer
+  // thread is written.
+  bool failed();
   File* file() { return file_.get(); }
 
  private:
   void write_buffer();
+  // Waits for the writer thread and takes over its error.
+  void settle();
 
   std::unique_ptr<File> file_;
+  std::unique_ptr<BackgroundWriter> background_;  // none: written here
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;

@@ -1,0 +1,151 @@
+// The results text written by a writer thread: the same bytes in the same
+// order as when written in place, whatever the mix of writes; nothing
+// after the first failed block, so no gap; the failure told once, and
+// only once every block handed over is written.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/background_writer.h"
+#include "platform/text_streams.h"
+#include "support/memory_file.h"
+
+namespace calreg {
+namespace {
+
+// A file that a writer thread may write: each detached write appends one
+// block (slowly, when asked, so that blocks pile up in flight) or fails
+// from the given block on.
+class DetachedFile : public testing::MemoryFile {
+ public:
+  explicit DetachedFile(std::string& bytes) : MemoryFile(bytes), bytes_(bytes) {}
+
+  bool writes_detached() const override { return true; }
+  int write_detached(const void* data, std::size_t size) override {
+    if (fail_from_block >= 0 && blocks_ >= fail_from_block) return ENOSPC;
+    ++blocks_;
+    if (slow) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    bytes_.append(static_cast<const char*>(data), size);
+    return 0;
+  }
+  void note_detached_error(int error) override { noted.push_back(error); }
+  bool write(const void*, std::size_t) override {
+    ADD_FAILURE() << "written in place while a writer thread holds the file";
+    return false;
+  }
+  // The exit path's last buffer, once the thread is gone.
+  bool write_at_exit(const void* data, std::size_t size) override {
+    bytes_.append(static_cast<const char*>(data), size);
+    return true;
+  }
+
+  int fail_from_block = -1;
+  bool slow = false;
+  std::vector<int> noted;  // only ever touched on the test's thread
+
+ private:
+  std::string& bytes_;
+  int blocks_ = 0;  // only ever touched on the writer thread
+};
+
+// A few MiB of text, in writes, single characters and reserved rows.
+void write_mixed_text(TextWriter& writer, unsigned seed) {
+  std::mt19937 random(seed);
+  for (int i = 0; i < 200000; ++i) {
+    switch (random() % 3) {
+      case 0:
+        writer.write("S" + std::to_string(i) + "    1    1            0.150\n");
+        break;
+      case 1:
+        writer.put(static_cast<char>('a' + random() % 26));
+        writer.put('\n');
+        break;
+      default: {
+        char* out = writer.reserve(40);
+        std::string row = "ROW " + std::to_string(i) + "\r\n";
+        for (char c : row) *out++ = c;
+        writer.commit(out);
+      }
+    }
+  }
+}
+
+TEST(BackgroundWriter, WritesTheSameBytesInTheSameOrderAsInPlace) {
+  for (bool slow : {false, true}) {
+    std::string in_place;
+    std::string detached;
+    {
+      TextWriter writer(std::make_unique<testing::MemoryFile>(in_place));
+      write_mixed_text(writer, 7);
+      EXPECT_TRUE(writer.close());
+    }
+    {
+      auto file = std::make_unique<DetachedFile>(detached);
+      file->slow = slow;
+      TextWriter writer(std::move(file));
+      write_mixed_text(writer, 7);
+      EXPECT_FALSE(writer.failed());
+      EXPECT_TRUE(writer.close());
+    }
+    ASSERT_GT(in_place.size(), 40 * kTextBlockSize);
+    EXPECT_TRUE(detached == in_place) << "slow " << slow;
+  }
+}
+
+TEST(BackgroundWriter, TheExitPathWritesWhatIsLeftOnce) {
+  std::string detached;
+  std::string in_place;
+  {
+    TextWriter writer(std::make_unique<testing::MemoryFile>(in_place));
+    write_mixed_text(writer, 3);
+  }
+  {
+    TextWriter writer(std::make_unique<DetachedFile>(detached));
+    write_mixed_text(writer, 3);
+    // No close: the destructor hands over nothing more, waits for the
+    // thread and writes the last buffer itself.
+  }
+  EXPECT_TRUE(detached == in_place);
+}
+
+TEST(BackgroundWriter, NothingIsWrittenAfterTheFirstFailedBlock) {
+  std::string bytes;
+  auto owned = std::make_unique<DetachedFile>(bytes);
+  DetachedFile& file = *owned;
+  file.fail_from_block = 5;
+  file.slow = true;
+  {
+    TextWriter writer(std::move(owned));
+    for (int i = 0; i < 20 * static_cast<int>(kTextBlockSize) / 16; ++i)
+      writer.write("0123456789ABCDE\n");  // 17 bytes written each
+    EXPECT_TRUE(writer.failed());
+    EXPECT_FALSE(writer.flush());
+    EXPECT_FALSE(writer.close());
+    EXPECT_EQ(file.noted, std::vector<int>{ENOSPC});
+  }
+  EXPECT_EQ(bytes.size(), 5 * kTextBlockSize);
+}
+
+TEST(BackgroundWriter, FailedWaitsForEveryBlockHandedOver) {
+  std::string bytes;
+  auto owned = std::make_unique<DetachedFile>(bytes);
+  owned->slow = true;
+  TextWriter writer(std::move(owned));
+  const std::string line(1022, 'x');  // 1024 bytes with its CR LF
+  for (int i = 0; i < 24 * 64; ++i) writer.write(line + "\n");  // 24 blocks handed over
+  EXPECT_FALSE(writer.failed());
+  // Settled: the text so far is in the file, all but the part still
+  // being filled.
+  EXPECT_EQ(bytes.size(), 24 * kTextBlockSize - kTextBlockSize);
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(bytes.size(), 24 * kTextBlockSize);
+}
+
+}  // namespace
+}  // namespace calreg
