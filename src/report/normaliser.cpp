@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/fatal.h"
+#include "platform/process_exit.h"
 #include "report/placeholder.h"
 
 namespace calreg {
@@ -188,6 +189,21 @@ namespace {
 
 }  // namespace
 
+void remove_copy(Host& host, const std::string& name) {
+  bool broken = host.break_pending();
+  if (broken) host.acknowledge_break();
+  try {
+    host.remove(name);
+  } catch (const UserBreak&) {
+    // Another break before the removal: acknowledged once more, it waits
+    // no longer.
+    host.acknowledge_break();
+    host.remove(name);
+    broken = true;
+  }
+  if (broken) throw UserBreak{};
+}
+
 std::optional<std::string> find_temporary_name(Host& host) {
   return TemporaryNames(host).next();
 }
@@ -275,6 +291,10 @@ std::optional<std::string> normalise_report(Host& host, std::string_view report_
   } catch (const std::bad_alloc&) {
     copy->close();
     host.remove(*name);
+    throw;
+  } catch (const UserBreak&) {
+    copy->close();
+    remove_copy(host, *name);
     throw;
   }
   kept_copy = std::move(copy);

@@ -54,6 +54,10 @@ class ReportCleaner {
 // nothing.
 std::optional<std::string> find_temporary_name(Host& host);
 
+// Removes a temporary copy, also while a user's break is pending: the
+// break is still acted on, by UserBreak, once the copy is gone.
+void remove_copy(Host& host, const std::string& name);
+
 // Whether a name (its last component) has the form of a temporary copy,
 // CALRE, a number and ".$$$": this run's or another's, never a report.
 bool is_temporary_copy_name(std::string_view name);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/fatal.h"
+#include "platform/process_exit.h"
 #include "report/fit.h"
 #include "report/normaliser.h"
 #include "report/numbers.h"
@@ -252,8 +253,12 @@ int analyse_report(AnalysisState& state) {
     if (file) file->close();
     if (copy_name) host.remove(*copy_name);
     fatal_out_of_memory(host);
+  } catch (const UserBreak&) {
+    if (file) file->close();
+    if (copy_name) remove_copy(host, *copy_name);
+    throw;
   }
-  if (copy_name) host.remove(*copy_name);
+  if (copy_name) remove_copy(host, *copy_name);
   return result;
 }
 
