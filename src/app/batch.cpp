@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/file_names.h"
+#include "app/picture.h"
 #include "console/fatal.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr std::size_t kGuardBytes = 64 * 1024;
 constexpr std::size_t kLineChars = 255;
+
+}  // namespace
 
 // Whether the first 64 KiB of the file, as the reader would see them
 // (dropped bytes and CRs ignored, lines in chunks of 255), hold a line
@@ -45,6 +48,8 @@ bool holds_report(Host& host, const std::string& name) {
   }
   return line.compare(0, 6, "SAMPLE") == 0;
 }
+
+namespace {
 
 // An unquoted pattern expanded by the shell leaves a report as the output
 // name; emptying it would destroy raw data.
@@ -118,6 +123,10 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
                      "\nProcessing " + report_pattern + " ...\n\n");
 
   AnalysisState state(host, settings, country, output);
+  std::unique_ptr<PlotPoints> plot;
+  if (settings.plot) plot = std::make_unique<PlotPoints>();
+  state.plot = plot.get();
+  bool pictures_written = true;
   SearchRecord record;
   bool found = next_report(host, record, true, report_pattern, written);
   const int found_flag = found ? 1 : 0;
@@ -125,6 +134,12 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
     std::string line = "\t" + record.current.name;
     if (record.current.name.size() < 12) line.append(12 - record.current.name.size(), ' ');
     host.write_console(ConsoleStream::output, line + " ==> " + output_name + "\n");
+    std::string picture;
+    if (plot) {
+      picture = picture_name(host, output_name, record.current.name);
+      host.write_console(ConsoleStream::output, "\t" + std::string(12, ' ') + " ==> " + picture + "\n");
+      plot->clear();
+    }
     state.report_path = prefix + record.current.name;
     try {
       analyse_report(state);
@@ -133,6 +148,8 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
       throw;
     }
     if (output.failed()) disk_full(host, output_name, written);
+    if (plot && !write_picture(host, state, *plot, picture, record.current.name, written))
+      pictures_written = false;
     found = next_report(host, record, false, report_pattern, written);
   }
 
@@ -141,6 +158,8 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   if (!output.close()) disk_full(host, output_name, written);
   host.set_error_number(error);
   if (!found_flag) remove_results_file(host, output_name, written);
+  // A picture that could not be written fails the run, so scripts notice.
+  if (!pictures_written) throw ProcessExit{1};
   return found_flag;
 }
 

@@ -16,4 +16,8 @@ namespace calreg {
 int run_batch(Host& host, const RunSettings& settings, const CountryInfo& country,
               const std::string& report_pattern, const std::string& output_name);
 
+// Whether the file holds a report: a line that begins with "SAMPLE" in its
+// first 64 KiB, as the reader would see them.
+bool holds_report(Host& host, const std::string& name);
+
 }  // namespace calreg

@@ -6,6 +6,7 @@
 #include "report/fit.h"
 #include "report/normaliser.h"
 #include "report/numbers.h"
+#include "report/statistics.h"
 #include "report/writer.h"
 
 namespace calreg {
@@ -151,10 +152,15 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
   if (!read_calibration(state, copy))
     host.write_console(ConsoleStream::error, kFewStandards);
   CalibrationFit& fit = state.fit;
-  if (!fit_calibration(fit.intercept, fit.slope, fit.correlation, state.table,
-                       state.table.point_count))
+  state.line_fitted = fit_calibration(fit.intercept, fit.slope, fit.correlation, state.table,
+                                      state.table.point_count) != 0;
+  if (!state.line_fitted)
     host.write_console(ConsoleStream::error, kNoRegression);
   write_equation_line(state);
+  if (state.settings.statistics || state.settings.plot)
+    state.statistics = calibration_statistics(state.table, state.line_fitted,
+                                              state.calibration_unread, state.settings.alpha);
+  write_statistics_block(state);
   if (!find_sample_section(copy)) return 0;
   return read_samples(state, copy);
 }
@@ -163,6 +169,8 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
 
 int analyse_report(AnalysisState& state) {
   Host& host = state.host;
+  state.line_fitted = false;
+  state.statistics = CalibrationStatistics{};
   std::optional<std::string> copy_name = normalise_report(host, state.report_path);
   int result = 0;
   if (copy_name) {

@@ -1,0 +1,27 @@
+// With --plot, the picture of each report: its name beside the results
+// file, and the file written without ever replacing a report or writing
+// through a link.
+#pragma once
+
+#include <string>
+
+#include "platform/host.h"
+#include "report/analysis_state.h"
+#include "report/plot.h"
+
+namespace calreg {
+
+// The report's name with the extension .SVG, in the results file's
+// directory, or in the current directory when the results go to a
+// printer.
+std::string picture_name(Host& host, const std::string& output_name,
+                         const std::string& report_name);
+
+// Writes the picture of the report just analysed. A picture that cannot
+// be written gives a warning with the file's name and the reason, and
+// false; the run goes on.
+bool write_picture(Host& host, const AnalysisState& state, const PlotPoints& points,
+                   const std::string& picture, const std::string& report_name,
+                   const FileIdentity& results);
+
+}  // namespace calreg
