@@ -42,6 +42,9 @@ class PlotPoints {
   void add_sample(std::string_view name, float absorbance, float concentration,
                   ReadingKind kind, SampleFlag flag);
 
+  // Whether the next sample with a reading is still drawn.
+  bool takes_more() const { return samples_.size() < kMaxPlottedSamples; }
+
   const PlotPoint* standards() const { return standards_; }
   int standard_count() const { return standard_count_; }
   const std::vector<PlotPoint>& samples() const { return samples_; }

@@ -75,23 +75,16 @@ void append_csv_row(std::string& out, const AnalysisState& state, std::string_vi
 }
 
 // With --stats a sample row gains the half-width of its concentration's
-// confidence interval and its flag.
-struct SampleResult {
-  bool has_interval = false;
-  double interval = 0;
-  SampleFlag flag = SampleFlag::none;
+// confidence interval and its flag, both found from its reading.
+struct SampleReading {
+  float absorbance = 0;
+  float concentration = 0;
+  ReadingKind kind = ReadingKind::number;
 };
 
-SampleResult sample_result(const AnalysisState& state, float absorbance, float concentration,
-                           ReadingKind kind) {
-  SampleResult result;
-  const CalibrationStatistics& statistics = state.statistics;
-  result.flag = sample_flag(statistics, state.line_fitted, top_concentration(state.table),
-                            concentration, kind);
-  result.has_interval = has_uncertainty(statistics, state.line_fitted, kind);
-  if (result.has_interval)
-    result.interval = concentration_uncertainty(statistics, static_cast<double>(absorbance));
-  return result;
+SampleFlag flag_of(const AnalysisState& state, const SampleReading& reading) {
+  return sample_flag(state.statistics, state.line_fitted, top_concentration(state.table),
+                     reading.concentration, reading.kind);
 }
 
 // Room the two columns may take beyond the row's own.
@@ -101,17 +94,18 @@ constexpr std::size_t kResultColumns = 2 + kMaxFixedText + 11 + 10;
 // in the same field), then a tab and the flag when there is one.
 // Comma-separated: the interval (empty when there is none) and the
 // quoted flag.
-char* write_result_columns(char* out, const RunSettings& settings, const SampleResult& result,
+char* write_result_columns(char* out, const AnalysisState& state, const SampleReading& reading,
                            bool csv) {
   *out++ = csv ? ',' : '\t';
-  if (result.has_interval) {
-    out = write_fixed_field(out, result.interval, csv ? 0 : 11, settings.conc_precision);
+  if (has_uncertainty(state.statistics, state.line_fitted, reading.kind)) {
+    double interval = concentration_uncertainty(state.statistics, reading.absorbance);
+    out = write_fixed_field(out, interval, csv ? 0 : 11, state.settings.conc_precision);
   } else if (!csv) {
     constexpr std::string_view kNone = "        n/a";
     std::memcpy(out, kNone.data(), kNone.size());
     out += kNone.size();
   }
-  std::string_view flag = flag_text(result.flag);
+  std::string_view flag = flag_text(flag_of(state, reading));
   if (csv) *out++ = ',';
   if (csv || !flag.empty()) {
     if (csv) *out++ = '"';
@@ -123,10 +117,59 @@ char* write_result_columns(char* out, const RunSettings& settings, const SampleR
   return out;
 }
 
-void append_result_columns(std::string& out, const RunSettings& settings,
-                           const SampleResult& result, bool csv) {
+// Within one report the columns of a reading with a number follow from
+// its absorbance alone, so their text is kept by the absorbance's bits, as
+// the row numbers are: a long table formats each distinct reading's
+// interval once. The serial changes with each report's statistics.
+constexpr std::size_t kKeptColumnSets = 2048;  // a power of two: 160 KiB
+constexpr std::size_t kKeptColumnText = 30;
+
+struct KeptColumns {
+  std::uint64_t key = 0;      // the absorbance's bits and the format
+  std::uint32_t serial = 0;   // 0: empty
+  std::uint8_t length = 0;
+  char text[kKeptColumnText];
+};
+
+struct KeptColumnSet {
+  KeptColumns ways[2];
+};
+
+std::uint32_t statistics_serial = 0;
+
+char* write_kept_columns(char* out, const AnalysisState& state, const SampleReading& reading,
+                         bool csv) {
+  if (reading.kind != ReadingKind::number) return write_result_columns(out, state, reading, csv);
+  const RunSettings& settings = state.settings;
+  std::uint64_t key = static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(reading.absorbance)) |
+                      static_cast<std::uint64_t>(static_cast<std::uint16_t>(settings.conc_precision)) << 32 |
+                      static_cast<std::uint64_t>(csv ? 1 : 2) << 48;
+  static KeptColumnSet table[kKeptColumnSets];
+  KeptColumnSet& set = table[(key * 0x9E3779B97F4A7C15u) >> 40 & (kKeptColumnSets - 1)];
+  for (const KeptColumns& kept : set.ways) {
+    if (kept.serial == statistics_serial && kept.key == key) {
+      std::memcpy(out, kept.text, kKeptColumnText);
+      return out + kept.length;
+    }
+  }
+  char* start = out;
+  out = write_result_columns(out, state, reading, csv);
+  std::size_t length = static_cast<std::size_t>(out - start);
+  if (length <= kKeptColumnText && statistics_serial != 0) {
+    set.ways[1] = set.ways[0];
+    KeptColumns& kept = set.ways[0];
+    kept.key = key;
+    kept.serial = statistics_serial;
+    kept.length = static_cast<std::uint8_t>(length);
+    std::memcpy(kept.text, start, length);
+  }
+  return out;
+}
+
+void append_result_columns(std::string& out, const AnalysisState& state,
+                           const SampleReading& reading, bool csv) {
   char columns[kResultColumns];
-  char* end = write_result_columns(columns, settings, result, csv);
+  char* end = write_result_columns(columns, state, reading, csv);
   out.append(columns, static_cast<std::size_t>(end - columns));
 }
 
@@ -199,7 +242,7 @@ char* write_row_numbers(char* out, const RunSettings& settings, float absorbance
 }
 
 bool write_row_directly(AnalysisState& state, std::string_view name, float absorbance,
-                        float concentration, bool csv, const SampleResult* result = nullptr) {
+                        float concentration, bool csv, const SampleReading* columns = nullptr) {
   if (name.size() > kPlainNameLimit) return false;
   for (char c : name) {
     if (c == '\n' || c == '\0' || c == '"') return false;
@@ -217,9 +260,9 @@ bool write_row_directly(AnalysisState& state, std::string_view name, float absor
     *out++ = '\t';
   }
   out = write_row_numbers(out, state.settings, absorbance, concentration, csv);
-  if (result) {
+  if (columns) {
     out -= 2;  // the line end, which goes after the columns
-    out = write_result_columns(out, state.settings, *result, csv);
+    out = write_kept_columns(out, state, *columns, csv);
     *out++ = '\r';
     *out++ = '\n';
   }
@@ -342,12 +385,13 @@ void write_sample_heading(AnalysisState& state) {
 void write_sample_row(AnalysisState& state, std::string_view name,
                       float absorbance, float concentration, ReadingKind kind) {
   const RunSettings& settings = state.settings;
-  SampleResult result;
-  if (settings.statistics || state.plot)
-    result = sample_result(state, absorbance, concentration, kind);
-  if (state.plot)
-    state.plot->add_sample(name, absorbance, concentration, kind, result.flag);
-  const SampleResult* columns = settings.statistics ? &result : nullptr;
+  const SampleReading reading{absorbance, concentration, kind};
+  if (state.plot) {
+    // Past the samples it draws, the picture only counts.
+    SampleFlag flag = state.plot->takes_more() ? flag_of(state, reading) : SampleFlag::none;
+    state.plot->add_sample(name, absorbance, concentration, kind, flag);
+  }
+  const SampleReading* columns = settings.statistics ? &reading : nullptr;
   const bool csv = settings.csv_output != 0;
   if (!csv && settings.paginate && state.page.line_count >= settings.page_length) {
     write_sample_heading(state);
@@ -360,7 +404,7 @@ void write_sample_row(AnalysisState& state, std::string_view name,
       append_row(out, state, name, absorbance, concentration);
     if (columns) {
       out.pop_back();  // the line end, which goes after the columns
-      append_result_columns(out, settings, *columns, csv);
+      append_result_columns(out, state, *columns, csv);
       out += '\n';
     }
     state.output.write(out);
@@ -493,6 +537,8 @@ void write_csv_statistics(AnalysisState& state) {
 
 void write_statistics_block(AnalysisState& state) {
   if (!state.settings.statistics) return;
+  // The sample columns kept so far belong to another calibration.
+  if (++statistics_serial == 0) statistics_serial = 1;
   if (state.settings.csv_output)
     write_csv_statistics(state);
   else
