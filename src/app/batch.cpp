@@ -126,6 +126,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   std::unique_ptr<PlotPoints> plot;
   if (settings.plot) plot = std::make_unique<PlotPoints>();
   state.plot = plot.get();
+  RunPictures pictures;
   bool pictures_written = true;
   SearchRecord record;
   bool found = next_report(host, record, true, report_pattern, written);
@@ -137,7 +138,8 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
     std::string picture;
     if (plot) {
       picture = picture_name(host, output_name, record.current.name);
-      host.write_console(ConsoleStream::output, "\t" + std::string(12, ' ') + " ==> " + picture + "\n");
+      host.write_console(ConsoleStream::output,
+                         "\t" + std::string(12, ' ') + " ==> " + picture + "\n");
       plot->clear();
     }
     state.report_path = prefix + record.current.name;
@@ -148,7 +150,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
       throw;
     }
     if (output.failed()) disk_full(host, output_name, written);
-    if (plot && !write_picture(host, state, *plot, picture, record.current.name, written))
+    if (plot && !pictures.write(host, state, *plot, picture, record.current.name, written))
       pictures_written = false;
     found = next_report(host, record, false, report_pattern, written);
   }

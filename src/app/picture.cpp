@@ -74,4 +74,16 @@ bool write_picture(Host& host, const AnalysisState& state, const PlotPoints& poi
   return warn_error(host, picture);
 }
 
+bool RunPictures::write(Host& host, const AnalysisState& state, const PlotPoints& points,
+                        const std::string& picture, const std::string& report_name,
+                        const FileIdentity& results) {
+  if (picture == last_picture_) {
+    return warn(host, picture + " holds the picture of " + last_report_ + " from this run: " +
+                          "the picture of " + report_name + " is not written!");
+  }
+  last_picture_ = picture;
+  last_report_ = report_name;
+  return write_picture(host, state, points, picture, report_name, results);
+}
+
 }  // namespace calreg

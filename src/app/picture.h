@@ -24,4 +24,19 @@ bool write_picture(Host& host, const AnalysisState& state, const PlotPoints& poi
                    const std::string& picture, const std::string& report_name,
                    const FileIdentity& results);
 
+// The pictures of one run. Two reports with the same name before the
+// extension (PB1003.TXT and PB1003.DAT) come one after the other in the
+// search, and would give the same picture: the second is not written over
+// the first, so that no picture of this run is lost unnoticed.
+class RunPictures {
+ public:
+  bool write(Host& host, const AnalysisState& state, const PlotPoints& points,
+             const std::string& picture, const std::string& report_name,
+             const FileIdentity& results);
+
+ private:
+  std::string last_picture_;
+  std::string last_report_;
+};
+
 }  // namespace calreg

@@ -171,6 +171,31 @@ TEST_F(PlotRunTest, APictureThatCannotBeWrittenWarnsTheRunGoesOnAndFails) {
   EXPECT_TRUE(fs::is_regular_file(dir / "B.SVG"));
 }
 
+TEST_F(PlotRunTest, TheResultsFileIsNeverTakenForAPicture) {
+  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  RunResult r = run({"--plot", "zn1105", "zn1105.svg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(dos_form(dir.path()) +
+                       "\\ZN1105.SVG is the results file: the picture is not written!"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(results_complete("ZN1105.SVG"));
+}
+
+TEST_F(PlotRunTest, TwoReportsOfOneNameDoNotShareAPicture) {
+  write_host_file(dir / "in/ZN1105.DAT", example("PB1003.TXT"));
+  write_host_file(dir / "in/ZN1105.TXT", example("ZN1105.TXT"));
+  RunResult r = run({"--plot", "in/ZN1105.*", "all"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(dos_form(dir.path()) +
+                       "\\ZN1105.SVG holds the picture of ZN1105.DAT from this run: the "
+                       "picture of ZN1105.TXT is not written!"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(file("ZN1105.SVG").find("<title>ZN1105.DAT</title>"), std::string::npos);
+  EXPECT_EQ(count_of(file("ALL.REP"), "End of report."), 2u);
+}
+
 TEST_F(PlotRunTest, APictureCutByAFileSizeLimitIsRemoved) {
   write_host_file(dir / "BIG.TXT", large_report(1000));
   RunOptions options;
