@@ -169,6 +169,10 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
 
 int analyse_report(AnalysisState& state) {
   Host& host = state.host;
+  // Nothing of the previous report may reach this one's statistics or
+  // picture, even when its copy cannot be made.
+  state.header = ReportHeader{};
+  state.calibration_unread = false;
   state.line_fitted = false;
   state.statistics = CalibrationStatistics{};
   std::optional<std::string> copy_name = normalise_report(host, state.report_path);
