@@ -132,9 +132,12 @@ double concentration_uncertainty(const CalibrationStatistics& s, double y0) {
          std::sqrt(1 + 1.0 / s.points + d * d / (s.slope * s.slope * s.qxx));
 }
 
-bool has_uncertainty(const CalibrationStatistics& statistics, bool line_fitted,
-                     ReadingKind kind) {
-  return statistics.available() && line_fitted && kind == ReadingKind::number;
+std::optional<double> sample_uncertainty(const CalibrationStatistics& statistics,
+                                         bool line_fitted, ReadingKind kind, float y0) {
+  if (!statistics.available() || !line_fitted || kind != ReadingKind::number) return {};
+  double u = concentration_uncertainty(statistics, static_cast<double>(y0));
+  if (!std::isfinite(u)) return {};
+  return u;
 }
 
 SampleFlag sample_flag(const CalibrationStatistics& s, bool line_fitted, float top,

@@ -4,6 +4,7 @@
 // sample's result carries. Pure arithmetic in double.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "report/numbers.h"
@@ -67,9 +68,10 @@ enum class SampleFlag { none, above_range, not_detected, below_loq, no_reading, 
 SampleFlag sample_flag(const CalibrationStatistics& statistics, bool line_fitted, float top,
                        float concentration, ReadingKind kind);
 
-// Whether the sample's interval can be given at all.
-bool has_uncertainty(const CalibrationStatistics& statistics, bool line_fitted,
-                     ReadingKind kind);
+// The interval of one sample's result, when it can be given: available
+// statistics, a line, a reading with a number, and a finite result.
+std::optional<double> sample_uncertainty(const CalibrationStatistics& statistics,
+                                         bool line_fitted, ReadingKind kind, float y0);
 
 std::string_view flag_text(SampleFlag flag);
 

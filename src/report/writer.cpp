@@ -97,9 +97,10 @@ constexpr std::size_t kResultColumns = 2 + kMaxFixedText + 11 + 10;
 char* write_result_columns(char* out, const AnalysisState& state, const SampleReading& reading,
                            bool csv) {
   *out++ = csv ? ',' : '\t';
-  if (has_uncertainty(state.statistics, state.line_fitted, reading.kind)) {
-    double interval = concentration_uncertainty(state.statistics, reading.absorbance);
-    out = write_fixed_field(out, interval, csv ? 0 : 11, state.settings.conc_precision);
+  std::optional<double> interval =
+      sample_uncertainty(state.statistics, state.line_fitted, reading.kind, reading.absorbance);
+  if (interval) {
+    out = write_fixed_field(out, *interval, csv ? 0 : 11, state.settings.conc_precision);
   } else if (!csv) {
     constexpr std::string_view kNone = "        n/a";
     std::memcpy(out, kNone.data(), kNone.size());

@@ -178,11 +178,17 @@ TEST(StatisticsTest, EachSampleGetsTheFlagOfHighestRank) {
     const CalibrationStatistics& s = c.available ? available : two_points;
     EXPECT_EQ(sample_flag(s, c.line_fitted, 2.0f, c.concentration, c.kind), c.flag);
   }
-  EXPECT_TRUE(has_uncertainty(available, true, ReadingKind::number));
-  EXPECT_FALSE(has_uncertainty(available, false, ReadingKind::number));
-  EXPECT_FALSE(has_uncertainty(available, true, ReadingKind::no_number));
-  EXPECT_FALSE(has_uncertainty(available, true, ReadingKind::decimal_comma));
-  EXPECT_FALSE(has_uncertainty(two_points, true, ReadingKind::number));
+  EXPECT_TRUE(sample_uncertainty(available, true, ReadingKind::number, 0.3f));
+  EXPECT_FALSE(sample_uncertainty(available, false, ReadingKind::number, 0.3f));
+  EXPECT_FALSE(sample_uncertainty(available, true, ReadingKind::no_number, 0.3f));
+  EXPECT_FALSE(sample_uncertainty(available, true, ReadingKind::decimal_comma, 0.3f));
+  EXPECT_FALSE(sample_uncertainty(two_points, true, ReadingKind::number, 0.3f));
+  // A reading beyond the float range, before it is known as one, or a
+  // result that overflows, has no interval rather than "inf".
+  const float huge = std::numeric_limits<float>::max();
+  EXPECT_FALSE(sample_uncertainty(available, true, ReadingKind::number,
+                                  std::numeric_limits<float>::infinity()));
+  EXPECT_TRUE(sample_uncertainty(available, true, ReadingKind::number, huge));
 }
 
 }  // namespace
