@@ -126,7 +126,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   std::unique_ptr<PlotPoints> plot;
   if (settings.plot) plot = std::make_unique<PlotPoints>();
   state.plot = plot.get();
-  RunPictures pictures;
+  RunPictures pictures(output_name, written);
   bool pictures_written = true;
   SearchRecord record;
   bool found = next_report(host, record, true, report_pattern, written);
@@ -135,13 +135,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
     std::string line = "\t" + record.current.name;
     if (record.current.name.size() < 12) line.append(12 - record.current.name.size(), ' ');
     host.write_console(ConsoleStream::output, line + " ==> " + output_name + "\n");
-    std::string picture;
-    if (plot) {
-      picture = picture_name(host, output_name, record.current.name);
-      host.write_console(ConsoleStream::output,
-                         "\t" + std::string(12, ' ') + " ==> " + picture + "\n");
-      plot->clear();
-    }
+    if (plot) plot->clear();
     state.report_path = prefix + record.current.name;
     try {
       analyse_report(state);
@@ -150,8 +144,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
       throw;
     }
     if (output.failed()) disk_full(host, output_name, written);
-    if (plot && !pictures.write(host, state, *plot, picture, record.current.name, written))
-      pictures_written = false;
+    if (plot && !pictures.write(host, state, *plot, record.current)) pictures_written = false;
     found = next_report(host, record, false, report_pattern, written);
   }
 

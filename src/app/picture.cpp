@@ -23,11 +23,16 @@ bool warn_error(Host& host, const std::string& picture) {
 
 // Clears the way for a new file of that name: false (after the warning)
 // when the name must be left alone or cannot be cleared.
-bool make_room(Host& host, const std::string& picture, const FileIdentity& results) {
+bool make_room(Host& host, const std::string& picture, const FileIdentity& results,
+               const FileIdentity& report) {
   std::optional<FileIdentity> existing = host.regular_file_identity(picture);
   if (!existing) return true;
   if (*existing == results)
     return warn(host, picture + " is the results file: the picture is not written!");
+  // A file read as a report (an earlier picture matched by "*.*", say) is
+  // never replaced by its own picture.
+  if (*existing == report)
+    return warn(host, picture + " is the file just read: its picture is not written!");
   if (holds_report(host, picture))
     return warn(host, picture + " is a report file: it is left untouched, "
                                 "the picture is not written!");
@@ -58,8 +63,8 @@ std::string picture_name(Host& host, const std::string& output_name,
 
 bool write_picture(Host& host, const AnalysisState& state, const PlotPoints& points,
                    const std::string& picture, const std::string& report_name,
-                   const FileIdentity& results) {
-  if (!make_room(host, picture, results)) return false;
+                   const FileIdentity& results, const FileIdentity& report) {
+  if (!make_room(host, picture, results, report)) return false;
   std::unique_ptr<File> file = host.create_new(picture);
   if (!file) return warn_error(host, picture);
   const FileIdentity written = file->identity();
@@ -75,15 +80,20 @@ bool write_picture(Host& host, const AnalysisState& state, const PlotPoints& poi
 }
 
 bool RunPictures::write(Host& host, const AnalysisState& state, const PlotPoints& points,
-                        const std::string& picture, const std::string& report_name,
-                        const FileIdentity& results) {
+                        const FoundEntry& report) {
+  if (points.standard_count() == 0) return true;
+  const std::string picture = picture_name(host, output_name_, report.name);
   if (picture == last_picture_) {
     return warn(host, picture + " holds the picture of " + last_report_ + " from this run: " +
-                          "the picture of " + report_name + " is not written!");
+                          "the picture of " + report.name + " is not written!");
   }
+  if (!write_picture(host, state, points, picture, report.name, results_, report.identity))
+    return false;
   last_picture_ = picture;
-  last_report_ = report_name;
-  return write_picture(host, state, points, picture, report_name, results);
+  last_report_ = report.name;
+  host.write_console(ConsoleStream::output,
+                     "\t" + std::string(12, ' ') + " ==> " + picture + "\n");
+  return true;
 }
 
 }  // namespace calreg

@@ -22,19 +22,28 @@ std::string picture_name(Host& host, const std::string& output_name,
 // false; the run goes on.
 bool write_picture(Host& host, const AnalysisState& state, const PlotPoints& points,
                    const std::string& picture, const std::string& report_name,
-                   const FileIdentity& results);
+                   const FileIdentity& results, const FileIdentity& report);
 
-// The pictures of one run. Two reports with the same name before the
-// extension (PB1003.TXT and PB1003.DAT) come one after the other in the
-// search, and would give the same picture: the second is not written over
-// the first, so that no picture of this run is lost unnoticed.
+// The pictures of one run. A file in which no calibration line was found
+// (an earlier results file or picture that "*.*" matched, say) holds
+// nothing to draw and gets no picture. Two reports with the same name
+// before the extension (PB1003.TXT and PB1003.DAT) come one after the
+// other in the search and would give the same picture: the second is not
+// written over the first, so that no picture of this run is lost
+// unnoticed.
 class RunPictures {
  public:
+  RunPictures(const std::string& output_name, const FileIdentity& results)
+      : output_name_(output_name), results_(results) {}
+
+  // The picture of the report just analysed; a line names it once it is
+  // written. False after a warning when it could not be written.
   bool write(Host& host, const AnalysisState& state, const PlotPoints& points,
-             const std::string& picture, const std::string& report_name,
-             const FileIdentity& results);
+             const FoundEntry& report);
 
  private:
+  const std::string& output_name_;
+  FileIdentity results_;
   std::string last_picture_;
   std::string last_report_;
 };

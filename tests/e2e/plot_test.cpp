@@ -196,6 +196,21 @@ TEST_F(PlotRunTest, TwoReportsOfOneNameDoNotShareAPicture) {
   EXPECT_EQ(count_of(file("ALL.REP"), "End of report."), 2u);
 }
 
+TEST_F(PlotRunTest, FilesWithoutACalibrationGetNoPicture) {
+  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  ASSERT_EQ(run({"--plot", "zn1105"}).status, 0);
+  const std::string picture = file("ZN1105.SVG");
+  // "*.*" also finds ZN1105.REP and ZN1105.SVG, before ZN1105.TXT: each is
+  // read as a report without a calibration line, and neither takes the
+  // report's picture.
+  RunResult r = run({"--plot", "*.*", "all"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("picture"), std::string::npos) << r.err;
+  EXPECT_EQ(file("ZN1105.SVG"), picture);
+  EXPECT_EQ(count_of(file("ALL.REP"), "End of report."), 3u);
+  EXPECT_EQ(count_of(r.out, ".SVG\n"), 1u) << r.out;
+}
+
 TEST_F(PlotRunTest, APictureCutByAFileSizeLimitIsRemoved) {
   write_host_file(dir / "BIG.TXT", large_report(1000));
   RunOptions options;
