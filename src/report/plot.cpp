@@ -261,16 +261,12 @@ void append_band(std::string& out, const Frame& frame, const CalibrationStatisti
   out += "</title></path>\n";
 }
 
-void append_limit(std::string& out, const Frame& frame, double value, std::string_view name,
-                  int precision) {
+void append_limit(std::string& out, const Frame& frame, double value, std::string_view name) {
   if (!(value >= frame.x.low && value <= frame.x.high)) return;
   double x = frame.px(value);
   append_line(out, x, kTop, x, kBottom,
               "stroke=\"#7a3c99\" stroke-dasharray=\"6,4\" stroke-width=\"1.2\"");
   append_text(out, x + 3, kTop + 14, "start", name, "font-size=\"11\" fill=\"#7a3c99\"");
-  out += "<!-- ";
-  append_xml_text(out, std::string(name) + " = " + value_text(value, precision) + " mg/L");
-  out += " -->\n";
 }
 
 void append_fit_line(std::string& out, const Frame& frame, const CalibrationFit& fit) {
@@ -489,9 +485,8 @@ bool write_plot(File& file, const PlotPoints& points, const CalibrationFit& fit,
   append_axes(out, frame);
   if (line_fitted && statistics.available()) {
     append_band(out, frame, statistics);
-    append_limit(out, frame, statistics.x_c, "x_c", heading.conc_precision);
-    if (statistics.x_q_found)
-      append_limit(out, frame, statistics.x_q, "x_q", heading.conc_precision);
+    append_limit(out, frame, statistics.x_c, "x_c");
+    if (statistics.x_q_found) append_limit(out, frame, statistics.x_q, "x_q");
   }
   if (line_fitted) append_fit_line(out, frame, fit);
   for (int i = 0; i < points.standard_count(); ++i)
