@@ -157,6 +157,30 @@ TEST_F(StatisticsRunTest, CommaSeparatedFileReadsBackInPython) {
             0);
 }
 
+// R's read.csv reads each table back, the statistics' values and the
+// samples' numbers as numbers.
+TEST_F(StatisticsRunTest, CommaSeparatedFileReadsBackInR) {
+  if (std::system("command -v Rscript >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Rscript is not installed (r-base-core)";
+  std::vector<std::pair<std::string, std::string>> samples = kFlagged;
+  samples.push_back({"OVER", "OVER"});
+  write_host_file(dir / "CAL5.TXT", make_report(kFive, samples));
+  ASSERT_EQ(run({"/C", "--stats", "cal5"}).status, 0);
+  write_host_file(dir / "check.R",
+                  "lines <- readLines('CAL5.CSV')\n"
+                  "first <- grep('^\"Statistic\"', lines)\n"
+                  "at <- grep('^\"Sample\"', lines)\n"
+                  "stats <- read.csv(text = lines[first:(at - 2)])\n"
+                  "samples <- read.csv(text = lines[at:length(lines)])\n"
+                  "stopifnot(nrow(stats) == 12, is.numeric(stats$Value),\n"
+                  "          stats$Value[stats$Statistic == 'x_c'] == 0.04161,\n"
+                  "          nrow(samples) == 5, is.numeric(samples$Abs),\n"
+                  "          is.numeric(samples$Calc.Conc.), is.numeric(samples[[4]]),\n"
+                  "          identical(samples$Flag[1:4], c('<LOQ', '', '>CAL', 'ND')))\n");
+  EXPECT_EQ(std::system(("cd '" + dir.path() + "' && Rscript check.R >/dev/null 2>&1").c_str()),
+            0);
+}
+
 TEST_F(StatisticsRunTest, PaginatedBlockCrossesAPageBoundary) {
   write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
   RunResult r = run({"/F", "/L25", "--stats", "cal5"});
