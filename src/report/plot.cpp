@@ -426,11 +426,9 @@ void PlotPoints::add_standard(int index, std::string_view name, float absorbance
   standard_count_ = std::max(standard_count_, index + 1);
 }
 
-void PlotPoints::add_sample(std::string_view name, float absorbance, float concentration,
-                            ReadingKind kind, SampleFlag flag) {
-  bool drawable = kind != ReadingKind::no_number && kind != ReadingKind::out_of_range &&
-                  std::isfinite(absorbance) && !std::isnan(concentration);
-  if (!drawable) {
+void PlotPoints::keep_sample(std::string_view name, float absorbance, float concentration,
+                             ReadingKind kind, SampleFlag flag) {
+  if (!drawable(absorbance, concentration, kind)) {
     ++unread_;
     return;
   }

@@ -5,6 +5,7 @@
 // in fixed memory; the document is written once the report is done.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,7 +41,14 @@ class PlotPoints {
   // The next sample row: kept when it has a reading and fewer than
   // kMaxPlottedSamples are kept, else only counted.
   void add_sample(std::string_view name, float absorbance, float concentration,
-                  ReadingKind kind, SampleFlag flag);
+                  ReadingKind kind, SampleFlag flag) {
+    // Past the samples drawn, only a count: the common case of a long table.
+    if (samples_.size() >= kMaxPlottedSamples && drawable(absorbance, concentration, kind)) {
+      ++not_drawn_;
+      return;
+    }
+    keep_sample(name, absorbance, concentration, kind, flag);
+  }
 
   // Whether the next sample with a reading is still drawn.
   bool takes_more() const { return samples_.size() < kMaxPlottedSamples; }
@@ -52,6 +60,13 @@ class PlotPoints {
   std::uint64_t samples_unread() const { return unread_; }
 
  private:
+  static bool drawable(float absorbance, float concentration, ReadingKind kind) {
+    return kind != ReadingKind::no_number && kind != ReadingKind::out_of_range &&
+           std::isfinite(absorbance) && !std::isnan(concentration);
+  }
+  void keep_sample(std::string_view name, float absorbance, float concentration,
+                   ReadingKind kind, SampleFlag flag);
+
   PlotPoint standards_[5];
   int standard_count_ = 0;
   std::vector<PlotPoint> samples_;  // capacity kMaxPlottedSamples, never more
