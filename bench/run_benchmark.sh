@@ -138,6 +138,8 @@ run_round() {
 	    "awk -f '$bench_dir/convert.awk' LARGE.TXT > '$out/AWK.TXT'"
 	run_timed large_paged "$work/large" env -u TEMP TMP="$work/tmp" \
 	    "$calreg" /F LARGE.TXT "$out/LF.REP"
+	run_timed large_stats "$work/large" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --stats --plot LARGE.TXT "$out/LS.REP"
 	run_timed cat_many "$work/many" sh -c 'cat -- *.TXT | cat > /dev/null'
 	run_timed many_tmp "$work/many" env -u TEMP TMP="$work/tmp" \
 	    "$calreg" '*.TXT' "$out/MT.REP"
@@ -265,6 +267,13 @@ row large_tabular "awk x$r_awk wc x$r_wc floor x$(ratio large_tabular io_floor)"
     "awk<=0.10 $(verdict "$r_awk" 0.10), wc<=25 $(verdict "$r_wc" 25)"
 row large_csv "awk x$(ratio large_csv awk_large) wc x$(ratio large_csv wc_large)" ""
 row large_paged "awk x$(ratio large_paged awk_large) wc x$(ratio large_paged wc_large)" ""
+# The statistics and the picture against the plain run of the same report.
+r_stats=$(ratio large_stats large_tabular)
+rss_stats=$(peak_rss large_stats)
+rss_verdict=ok
+[ "$rss_stats" = - ] || [ "$rss_stats" -le 8192 ] || rss_verdict=MISSED
+row large_stats "plain x$r_stats" \
+    "plain<=1.25 $(verdict "$r_stats" 1.25), rss<=8MiB $rss_verdict"
 r_cat1=$(ratio many_tmp cat_many)
 r_cat2=$(ratio many_no_tmp cat_many)
 row many_tmp "cat x$r_cat1" "cat<=6 $(verdict "$r_cat1" 6)"

@@ -5,6 +5,7 @@
 
 #include "app/file_names.h"
 #include "app/report_guard.h"
+#include "app/picture.h"
 #include "console/fatal.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
@@ -131,6 +132,9 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
                      "\nProcessing " + printable_name(report_pattern) + " ...\n\n");
 
   AnalysisState state(host, settings, country, output);
+  std::unique_ptr<PlotPoints> plot;
+  if (settings.plot) plot = std::make_unique<PlotPoints>();
+  state.plot = plot.get();
   try {
     return process_reports(host, settings, state, output, report_pattern, output_name,
                            written);
@@ -142,12 +146,15 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
 
 namespace {
 
-// Every report the pattern finds, one block each, then the results file
-// closed: 1 when one was found.
+// Every report the pattern finds, one block each (and its picture), then
+// the results file closed: 1 when one was found.
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
                     TextWriter& output, const std::string& report_pattern,
                     const std::string& output_name, const FileIdentity& written) {
   const std::string prefix = directory_prefix(report_pattern);
+  PlotPoints* plot = state.plot;
+  RunPictures pictures(output_name, written);
+  bool pictures_written = true;
   SearchRecord record;
   bool found = next_report(host, record, true, report_pattern, written);
   const int found_flag = found ? 1 : 0;
@@ -156,6 +163,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
     if (record.current.name.size() < 12) line.append(12 - record.current.name.size(), ' ');
     host.write_console(ConsoleStream::output,
                        line + " ==> " + printable_name(output_name) + "\n");
+    if (plot) plot->clear();
     state.report_path = report_path_of(prefix, record.current.name);
     try {
       analyse_report(state);
@@ -164,6 +172,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
       throw;
     }
     if (output.failed()) disk_full(host, output_name, written);
+    if (plot && !pictures.write(host, state, *plot, record.current)) pictures_written = false;
     found = next_report(host, record, false, report_pattern, written);
     if (!found && record.error != 0) search_failed(host, output, output_name, written,
                                                    report_pattern, record.error);
@@ -179,6 +188,8 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   }
   if (!output.close()) disk_full(host, output_name, written);
   host.set_error_number(error);
+  // A picture that could not be written fails the run, so scripts notice.
+  if (!pictures_written) throw ProcessExit{1};
   return found_flag;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/file_names.h"
+#include "app/long_options.h"
 #include "console/fatal.h"
 #include "platform/dos_path.h"
 #include "platform/process_exit.h"
@@ -150,7 +151,9 @@ std::string banner() {
          "Free software for laboratory use, without warranty of any kind.\n";
 }
 
-void show_usage(Host& host) {
+namespace {
+
+std::string usage_text() {
   char usage[sizeof kUsageFormat + 16];
   std::snprintf(usage, sizeof usage, kUsageFormat,
                 static_cast<int>(kDefaultPageLength), kDefaultAbsPrecision,
@@ -158,7 +161,19 @@ void show_usage(Host& host) {
   std::string text = usage;
   text += '\n';
   text += banner();
-  host.write_console(ConsoleStream::output, text);
+  return text;
+}
+
+// --help: the usage text, then the long options after the banner.
+[[noreturn]] void show_help(Host& host) {
+  host.write_console(ConsoleStream::output, usage_text() + long_options_help());
+  throw ProcessExit{1};
+}
+
+}  // namespace
+
+void show_usage(Host& host) {
+  host.write_console(ConsoleStream::output, usage_text());
   throw ProcessExit{1};
 }
 
@@ -190,9 +205,11 @@ int parse_command_line(Host& host, const std::vector<std::string>& arguments,
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--help")
-      show_usage(host);
+      show_help(host);
     if (argument == "--version")
       show_version(host);
+    if (take_long_option(host, argument, settings))
+      continue;
     if (is_host_path(argument))
       take_file_name(host, argument, report_pattern, output_name);
     else if (is_switch(argument, '?') || is_switch(argument, 'h'))

@@ -88,16 +88,16 @@ long read_block(File& file, char* buffer, std::size_t size) {
 
 }  // namespace
 
-void refuse_report_as_output(Host& host, const std::string& output_name) {
-  if (is_printer_name(output_name)) return;
+OutputContent examine_output(Host& host, const std::string& name) {
+  if (is_printer_name(name)) return OutputContent::no_report;
   int error = host.error_number();
   // A missing name, a device or a FIFO holds no report to keep.
-  bool regular = host.regular_file_identity(output_name).has_value();
+  bool regular = host.regular_file_identity(name).has_value();
   host.set_error_number(error);
-  if (!regular) return;
+  if (!regular) return OutputContent::no_report;
 
-  std::unique_ptr<File> file = host.open_read(output_name);
-  if (!file) fatal_file_error(host, output_name);
+  std::unique_ptr<File> file = host.open_read(name);
+  if (!file) return OutputContent::unreadable;
   std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kBlockBytes);
   std::unique_ptr<unsigned char[]> cleaned =
       std::make_unique_for_overwrite<unsigned char[]>(ReportCleaner::room_for(kBlockBytes));
@@ -105,19 +105,28 @@ void refuse_report_as_output(Host& host, const std::string& output_name) {
   SectionLineFinder finder;
   for (bool first = true;; first = false) {
     long got = read_block(*file, block.get(), kBlockBytes);
-    if (got < 0) fatal_file_error(host, output_name);
+    if (got < 0) return OutputContent::unreadable;
     if (got == 0) break;
     std::size_t size = static_cast<std::size_t>(got);
     if (first && begins_as_results(std::string_view(block.get(), size))) break;
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.get());
     std::size_t kept = cleaner.clean(bytes, size, cleaned.get());
-    if (finder.take(cleaned.get(), kept)) refuse_as_report(host, output_name);
+    if (finder.take(cleaned.get(), kept)) return OutputContent::report;
     if (size < kBlockBytes) break;
   }
   file->close();
   std::size_t rest = cleaner.finish(cleaned.get());
-  if (finder.take(cleaned.get(), rest) || finder.line_is_section()) refuse_as_report(host, output_name);
+  if (finder.take(cleaned.get(), rest) || finder.line_is_section()) return OutputContent::report;
   host.set_error_number(error);
+  return OutputContent::no_report;
+}
+
+void refuse_report_as_output(Host& host, const std::string& output_name) {
+  switch (examine_output(host, output_name)) {
+    case OutputContent::no_report: return;
+    case OutputContent::report: refuse_as_report(host, output_name);
+    case OutputContent::unreadable: fatal_file_error(host, output_name);
+  }
 }
 
 void refuse_report_as_results(Host& host, const std::string& report_pattern,

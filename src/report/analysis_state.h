@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/text_streams.h"
 #include "report/run_settings.h"
+#include "report/statistics.h"
 
 namespace calreg {
 
@@ -39,7 +40,12 @@ struct CalibrationFit {
 struct PageState {
   std::uint16_t line_count = 0;
   std::uint16_t page_number = 0;
+  // A page begun before the sample table (by the statistics block), whose
+  // FILE line is already written: its sample heading only numbers it.
+  bool page_begun = false;
 };
+
+class PlotPoints;
 
 struct AnalysisState {
   AnalysisState(Host& h, const RunSettings& s, const CountryInfo& c, TextWriter& o)
@@ -57,6 +63,12 @@ struct AnalysisState {
   // A calibration point of this report whose concentration or absorbance
   // had no usable number (see ReadingKind).
   bool calibration_unread = false;
+  // Whether this report's calibration gave a line, and its statistics
+  // (computed only with --stats or --plot).
+  bool line_fitted = false;
+  CalibrationStatistics statistics;
+  // With --plot, the points the picture draws; null without it.
+  PlotPoints* plot = nullptr;
 };
 
 }  // namespace calreg

@@ -10,6 +10,7 @@
 #include "report/numbers.h"
 #include "report/placeholder.h"
 #include "report/reading_warnings.h"
+#include "report/statistics.h"
 #include "report/writer.h"
 
 namespace calreg {
@@ -133,6 +134,7 @@ int read_standard_line(AnalysisState& state, CopyReader& copy, ReadingWarnings& 
   std::string name = shown_text(line.substr(0, 10));
   Reading concentration = read_reading_at(line, 12);
   float absorbance = 0;
+  bool point_unread = false;
   if (begins_with(line, "BLANK")) {
     // The BLANK's absorbance is 0 by design, and a missing concentration
     // is its natural 0: only a decimal comma is worth a word.
@@ -143,10 +145,11 @@ int read_standard_line(AnalysisState& state, CopyReader& copy, ReadingWarnings& 
     absorbance = reading.value;
     warnings.check(ReadingField::concentration, name, concentration);
     warnings.check(ReadingField::absorbance, name, reading);
-    if (unread(concentration) || unread(reading)) state.calibration_unread = true;
+    point_unread = unread(concentration) || unread(reading);
+    if (point_unread) state.calibration_unread = true;
   }
   state.table.points[state.table.point_count] = {concentration.value, absorbance};
-  write_standard_row(state, name, absorbance, concentration.value);
+  write_standard_row(state, name, absorbance, concentration.value, point_unread);
   return 1;
 }
 
@@ -188,7 +191,7 @@ SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings
     float concentration = sample_concentration(absorbance.value, state.fit);
     warnings.check_sample(name, absorbance, concentration);
     if (kind == SampleLine::calibration) table.calibration_lines = true;
-    write_sample_row(state, name, absorbance.value, concentration);
+    write_sample_row(state, name, absorbance.value, concentration, absorbance.kind);
     table.accepted = 1;
   }
   return table;
@@ -217,12 +220,17 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
   if (!read_calibration(state, copy, warnings))
     host.write_console(ConsoleStream::error, kFewStandards);
   CalibrationFit& fit = state.fit;
-  if (!fit_calibration(fit.intercept, fit.slope, fit.correlation, state.table,
-                       state.table.point_count))
+  state.line_fitted = fit_calibration(fit.intercept, fit.slope, fit.correlation, state.table,
+                                      state.table.point_count) != 0;
+  if (!state.line_fitted)
     host.write_console(ConsoleStream::error, kNoRegression);
   else if (is_ill_conditioned(state.table, state.table.point_count))
     host.write_console(ConsoleStream::error, kIllConditioned);
   write_equation_line(state);
+  if (state.settings.statistics || state.settings.plot)
+    state.statistics = calibration_statistics(state.table, state.line_fitted,
+                                              state.calibration_unread, state.settings.alpha);
+  write_statistics_block(state);
   SampleTable samples;
   if (find_sample_section(copy)) samples = read_samples(state, copy, warnings);
   warnings.finish();
@@ -235,7 +243,12 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
 
 int analyse_report(AnalysisState& state) {
   Host& host = state.host;
+  // Nothing of the previous report may reach this one's statistics or
+  // picture, even when its copy cannot be made.
+  state.header = ReportHeader{};
   state.calibration_unread = false;
+  state.line_fitted = false;
+  state.statistics = CalibrationStatistics{};
   bool placeholders = false;
   std::unique_ptr<File> file;
   std::optional<std::string> copy_name;

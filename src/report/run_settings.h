@@ -12,6 +12,11 @@ struct RunSettings {
   std::uint16_t page_length = 55; // /L, at least 25
   std::int16_t abs_precision = 0; // /P; 0 becomes 3 after parsing
   std::int16_t conc_precision = 0;  // /P; 0 becomes 5 after parsing
+  // Long options, off unless asked for: without them every output stays
+  // as it is.
+  std::uint16_t statistics = 0;   // --stats
+  std::uint16_t plot = 0;         // --plot
+  double alpha = 0.05;            // --alpha, 0 < alpha < 0.5
 };
 
 }  // namespace calreg

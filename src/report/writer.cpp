@@ -6,6 +6,7 @@
 #include "report/writer.h"
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "console/country.h"
 #include "platform/dos_path.h"
 #include "report/numbers.h"
+#include "report/plot.h"
+#include "report/statistics.h"
 
 namespace calreg {
 
@@ -70,6 +73,106 @@ void append_csv_row(std::string& out, const AnalysisState& state, std::string_vi
   out += ',';
   append_fixed(out, concentration, 0, state.settings.conc_precision);
   out += '\n';
+}
+
+// With --stats a sample row gains the half-width of its concentration's
+// confidence interval and its flag, both found from its reading.
+struct SampleReading {
+  float absorbance = 0;
+  float concentration = 0;
+  ReadingKind kind = ReadingKind::number;
+};
+
+SampleFlag flag_of(const AnalysisState& state, const SampleReading& reading) {
+  return sample_flag(state.statistics, state.line_fitted, top_concentration(state.table),
+                     reading.concentration, reading.kind);
+}
+
+// Room the two columns may take beyond the row's own.
+constexpr std::size_t kResultColumns = 2 + kMaxFixedText + 11 + 10;
+
+// Tabular: a tab, the interval as the concentration is written (or "n/a"
+// in the same field), then a tab and the flag when there is one.
+// Comma-separated: the interval (empty when there is none) and the
+// quoted flag.
+char* write_result_columns(char* out, const AnalysisState& state, const SampleReading& reading,
+                           bool csv) {
+  *out++ = csv ? ',' : '\t';
+  std::optional<double> interval =
+      sample_uncertainty(state.statistics, state.line_fitted, reading.kind, reading.absorbance);
+  if (interval) {
+    out = write_fixed_field(out, *interval, csv ? 0 : 11, state.settings.conc_precision);
+  } else if (!csv) {
+    constexpr std::string_view kNone = "        n/a";
+    std::memcpy(out, kNone.data(), kNone.size());
+    out += kNone.size();
+  }
+  std::string_view flag = flag_text(flag_of(state, reading));
+  if (csv) *out++ = ',';
+  if (csv || !flag.empty()) {
+    if (csv) *out++ = '"';
+    else *out++ = '\t';
+    std::memcpy(out, flag.data(), flag.size());
+    out += flag.size();
+    if (csv) *out++ = '"';
+  }
+  return out;
+}
+
+// Within one report the columns of a reading with a number follow from
+// its absorbance alone, so their text is kept by the absorbance's bits, as
+// the row numbers are: a long table formats each distinct reading's
+// interval once. The serial changes with each report's statistics.
+constexpr std::size_t kKeptColumnSets = 2048;  // a power of two: 160 KiB
+constexpr std::size_t kKeptColumnText = 30;
+
+struct KeptColumns {
+  std::uint64_t key = 0;      // the absorbance's bits and the format
+  std::uint32_t serial = 0;   // 0: empty
+  std::uint8_t length = 0;
+  char text[kKeptColumnText];
+};
+
+struct KeptColumnSet {
+  KeptColumns ways[2];
+};
+
+std::uint32_t statistics_serial = 0;
+
+char* write_kept_columns(char* out, const AnalysisState& state, const SampleReading& reading,
+                         bool csv) {
+  if (reading.kind != ReadingKind::number) return write_result_columns(out, state, reading, csv);
+  const RunSettings& settings = state.settings;
+  std::uint64_t key = static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(reading.absorbance)) |
+                      static_cast<std::uint64_t>(static_cast<std::uint16_t>(settings.conc_precision)) << 32 |
+                      static_cast<std::uint64_t>(csv ? 1 : 2) << 48;
+  static KeptColumnSet table[kKeptColumnSets];
+  KeptColumnSet& set = table[(key * 0x9E3779B97F4A7C15u) >> 40 & (kKeptColumnSets - 1)];
+  for (const KeptColumns& kept : set.ways) {
+    if (kept.serial == statistics_serial && kept.key == key) {
+      std::memcpy(out, kept.text, kKeptColumnText);
+      return out + kept.length;
+    }
+  }
+  char* start = out;
+  out = write_result_columns(out, state, reading, csv);
+  std::size_t length = static_cast<std::size_t>(out - start);
+  if (length <= kKeptColumnText && statistics_serial != 0) {
+    set.ways[1] = set.ways[0];
+    KeptColumns& kept = set.ways[0];
+    kept.key = key;
+    kept.serial = statistics_serial;
+    kept.length = static_cast<std::uint8_t>(length);
+    std::memcpy(kept.text, start, length);
+  }
+  return out;
+}
+
+void append_result_columns(std::string& out, const AnalysisState& state,
+                           const SampleReading& reading, bool csv) {
+  char columns[kResultColumns];
+  char* end = write_result_columns(columns, state, reading, csv);
+  out.append(columns, static_cast<std::size_t>(end - columns));
 }
 
 // The hot path of every row: built straight in the results file's buffer,
@@ -141,12 +244,12 @@ char* write_row_numbers(char* out, const RunSettings& settings, float absorbance
 }
 
 bool write_row_directly(AnalysisState& state, std::string_view name, float absorbance,
-                        float concentration, bool csv) {
+                        float concentration, bool csv, const SampleReading* columns = nullptr) {
   if (name.size() > kPlainNameLimit) return false;
   for (char c : name) {
     if (c == '\n' || c == '\0' || c == '"') return false;
   }
-  const std::size_t room = kPlainNameLimit + 2 + 2 * (kMaxFixedText + 1) + 2;
+  const std::size_t room = kPlainNameLimit + 2 + 2 * (kMaxFixedText + 1) + 2 + kResultColumns;
   char* out = state.output.reserve(room);
   if (csv) *out++ = '"';
   std::memcpy(out, name.data(), name.size());
@@ -159,6 +262,12 @@ bool write_row_directly(AnalysisState& state, std::string_view name, float absor
     *out++ = '\t';
   }
   out = write_row_numbers(out, state.settings, absorbance, concentration, csv);
+  if (columns) {
+    out -= 2;  // the line end, which goes after the columns
+    out = write_kept_columns(out, state, *columns, csv);
+    *out++ = '\r';
+    *out++ = '\n';
+  }
   state.output.commit(out);
   return true;
 }
@@ -226,10 +335,13 @@ void write_report_heading(AnalysisState& state) {
 
   state.page.line_count = kHeadingLines;
   state.page.page_number = 0;
+  state.page.page_begun = false;
 }
 
 void write_standard_row(AnalysisState& state, std::string_view name,
-                        float absorbance, float concentration) {
+                        float absorbance, float concentration, bool unread) {
+  if (state.plot)
+    state.plot->add_standard(state.table.point_count, name, absorbance, concentration, unread);
   std::string& out = row_text();
   if (state.settings.csv_output) {
     append_csv_row(out, state, name, absorbance, concentration);
@@ -242,8 +354,10 @@ void write_standard_row(AnalysisState& state, std::string_view name,
 }
 
 void write_sample_heading(AnalysisState& state) {
+  const bool statistics = state.settings.statistics != 0;
   if (state.settings.csv_output) {
-    state.output.write("\n\"Sample\",\"Abs\",\"Calc Conc.\"\n");
+    state.output.write(statistics ? "\n\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"\n"
+                                  : "\n\"Sample\",\"Abs\",\"Calc Conc.\"\n");
     return;
   }
   ++state.page.page_number;
@@ -251,37 +365,53 @@ void write_sample_heading(AnalysisState& state) {
   std::string page_text;
   if (state.settings.paginate && state.page.page_number > 1) {
     page_text = "\t\tPage " + std::to_string(state.page.page_number);
-    out += "\fFILE: ";
-    out += c_text(printable_name(state.report_path));
-    out += '\n';
-    state.page.line_count = 1;
+    if (!state.page.page_begun) {
+      out += "\fFILE: ";
+      out += c_text(printable_name(state.report_path));
+      out += '\n';
+      state.page.line_count = 1;
+    }
   }
+  state.page.page_begun = false;
   out += "\nSample\t\t\tAbsorbance\tCalc. Conc (mg/L)";
+  if (statistics) out += "\t+/- (" + confidence_percent(state.settings.alpha) + " %)\tFlag";
   out += page_text;
-  out += "\n======\t\t\t==========\t=================\n";
+  out += "\n======\t\t\t==========\t=================";
+  if (statistics) out += "\t==========\t====";
+  out += '\n';
   state.output.write(out);
   // The heading's leading empty line is not counted.
   count_lines(state, 2);
 }
 
 void write_sample_row(AnalysisState& state, std::string_view name,
-                      float absorbance, float concentration) {
-  if (state.settings.csv_output) {
-    if (write_row_directly(state, name, absorbance, concentration, true)) return;
-    std::string& out = row_text();
-    append_csv_row(out, state, name, absorbance, concentration);
-    state.output.write(out);
-    return;
+                      float absorbance, float concentration, ReadingKind kind) {
+  const RunSettings& settings = state.settings;
+  const SampleReading reading{absorbance, concentration, kind};
+  if (state.plot) {
+    // Past the samples it draws, the picture only counts.
+    SampleFlag flag = state.plot->takes_more() ? flag_of(state, reading) : SampleFlag::none;
+    state.plot->add_sample(name, absorbance, concentration, kind, flag);
   }
-  if (state.settings.paginate && state.page.line_count >= state.settings.page_length) {
+  const SampleReading* columns = settings.statistics ? &reading : nullptr;
+  const bool csv = settings.csv_output != 0;
+  if (!csv && settings.paginate && state.page.line_count >= settings.page_length) {
     write_sample_heading(state);
   }
-  if (!write_row_directly(state, name, absorbance, concentration, false)) {
+  if (!write_row_directly(state, name, absorbance, concentration, csv, columns)) {
     std::string& out = row_text();
-    append_row(out, state, name, absorbance, concentration);
+    if (csv)
+      append_csv_row(out, state, name, absorbance, concentration);
+    else
+      append_row(out, state, name, absorbance, concentration);
+    if (columns) {
+      out.pop_back();  // the line end, which goes after the columns
+      append_result_columns(out, state, *columns, csv);
+      out += '\n';
+    }
     state.output.write(out);
   }
-  count_lines(state, 1);
+  if (!csv) count_lines(state, 1);
 }
 
 void write_report_end(AnalysisState& state) {
@@ -291,6 +421,130 @@ void write_report_end(AnalysisState& state) {
     write_sample_heading(state);
   }
   state.output.write("\nEnd of report.\n");
+}
+
+std::string shortest_decimal(double value) {
+  char text[64];
+  std::to_chars_result result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) return std::to_string(value);
+  return std::string(text, result.ptr);
+}
+
+std::string confidence_percent(double alpha) {
+  // 100 (1 - alpha) has two decimals fewer than alpha: the difference in
+  // double only adds noise beyond them.
+  std::string alpha_text = shortest_decimal(alpha);
+  std::size_t point = alpha_text.find('.');
+  int decimals = point == std::string::npos ? 0 : static_cast<int>(alpha_text.size() - point - 1);
+  std::string text;
+  append_fixed(text, 100 * (1 - alpha), 0, decimals > 2 ? decimals - 2 : 0);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
+}
+
+namespace {
+
+// One line of the tabular statistics block, counted and tested for the
+// page like a sample row. A page it begins carries the FILE line; the
+// sample heading that follows on it then only numbers it.
+void write_block_line(AnalysisState& state, const std::string& line) {
+  if (state.settings.paginate && state.page.line_count >= state.settings.page_length) {
+    std::string page = "\fFILE: ";
+    page += c_text(printable_name(state.report_path));
+    page += '\n';
+    state.output.write(page);
+    state.page.line_count = 1;
+    ++state.page.page_number;
+    state.page.page_begun = true;
+  }
+  state.output.write(line + "\n");
+  count_lines(state, 1);
+}
+
+std::string fixed_text(double value, int precision) {
+  std::string text;
+  append_fixed(text, value, 0, precision);
+  return text;
+}
+
+void write_tabular_statistics(AnalysisState& state) {
+  const CalibrationStatistics& s = state.statistics;
+  if (!s.available()) {
+    write_block_line(state, "Calibration statistics: not available (" +
+                                std::string(gap_text(s.gap)) + ")");
+    write_block_line(state, "");
+    return;
+  }
+  const int precision = state.settings.conc_precision;
+  write_block_line(state, "Calibration statistics (alpha = " + shortest_decimal(s.alpha) +
+                              ", " + std::to_string(s.freedom) +
+                              (s.freedom == 1 ? " degree" : " degrees") + " of freedom)");
+  write_block_line(state, "Residual standard deviation  : " + fixed_text(s.s_y, precision));
+  write_block_line(state, "Method standard deviation    : " + fixed_text(s.s_x0, precision) +
+                              " mg/L");
+  write_block_line(state, "Relative method deviation    : " + fixed_text(s.v_x0, 2) + " %");
+  write_block_line(state, "Decision limit (x_c)         : " + fixed_text(s.x_c, precision) +
+                              " mg/L");
+  write_block_line(state, "Detection limit (x_d)        : " + fixed_text(s.x_d, precision) +
+                              " mg/L");
+  write_block_line(state, "Quantification limit (x_q)   : " +
+                              (s.x_q_found ? fixed_text(s.x_q, precision) + " mg/L"
+                                           : std::string("not available")));
+  write_block_line(state, "");
+}
+
+void append_statistic(std::string& out, std::string_view name, const std::string& value,
+                      std::string_view unit) {
+  append_quoted(out, name);
+  out += ',';
+  out += value;
+  out += ',';
+  append_quoted(out, unit);
+  out += '\n';
+}
+
+void write_csv_statistics(AnalysisState& state) {
+  const CalibrationStatistics& s = state.statistics;
+  const RunSettings& settings = state.settings;
+  const bool line = state.line_fitted;
+  const bool available = s.available();
+  auto value = [](bool given, double v, int precision) {
+    return given ? fixed_text(v, precision) : std::string();
+  };
+  std::string out = "\n\"Statistic\",\"Value\",\"Unit\"\n";
+  append_statistic(out, "points", std::to_string(s.points), "");
+  append_statistic(out, "slope", value(line, state.fit.slope, settings.conc_precision),
+                   "abs/(mg/L)");
+  append_statistic(out, "intercept", value(line, state.fit.intercept, settings.abs_precision),
+                   "abs");
+  append_statistic(out, "r", value(line, state.fit.correlation, settings.conc_precision), "");
+  append_statistic(out, "alpha", shortest_decimal(s.alpha), "");
+  append_statistic(out, "degrees of freedom",
+                   s.points >= 2 ? std::to_string(s.freedom) : std::string(), "");
+  append_statistic(out, "s(y)", value(available, s.s_y, settings.conc_precision), "abs");
+  append_statistic(out, "s(x0)", value(available, s.s_x0, settings.conc_precision), "mg/L");
+  append_statistic(out, "V(x0)", value(available, s.v_x0, 2), "%");
+  append_statistic(out, "x_c", value(available, s.x_c, settings.conc_precision), "mg/L");
+  append_statistic(out, "x_d", value(available, s.x_d, settings.conc_precision), "mg/L");
+  append_statistic(out, "x_q", value(available && s.x_q_found, s.x_q, settings.conc_precision),
+                   "mg/L");
+  state.output.write(out);
+}
+
+}  // namespace
+
+void write_statistics_block(AnalysisState& state) {
+  if (!state.settings.statistics) return;
+  // The sample columns kept so far belong to another calibration.
+  if (++statistics_serial == 0) statistics_serial = 1;
+  if (state.settings.csv_output)
+    write_csv_statistics(state);
+  else
+    write_tabular_statistics(state);
 }
 
 }  // namespace calreg

@@ -1,6 +1,7 @@
 // The command line against a fake host: switches, the number rule of /P
 // and /L, usage text and banner bytes, file-name arguments, the summary.
 #include "app/command_line.h"
+#include "app/long_options.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,6 @@ TEST_F(CommandLineTest, UsageTextAlwaysShowsTheDefaults) {
       {"/?"},
       {"-h"},
       {"/Help"},
-      {"--help"},
       {"/L66", "/P4:2", "/?"},
       {"batch7", "out", "-H"},
       {"/?", "/P4:2", "batch7"},
@@ -168,6 +168,19 @@ TEST_F(CommandLineTest, UsageTextAlwaysShowsTheDefaults) {
         << (args.empty() ? "(none)" : args.back());
     EXPECT_EQ(host.err, "");
   }
+}
+
+TEST_F(CommandLineTest, HelpAddsTheLongOptionsAfterTheBanner) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"/L66", "/P4:2", "--help"}, {"--stats", "--help", "batch7"}}) {
+    host.out.clear();
+    host.err.clear();
+    EXPECT_EQ(parse_to_exit(args), 1);
+    EXPECT_EQ(host.out, std::string(kUsage) + kBanner + long_options_help());
+    EXPECT_EQ(host.err, "");
+  }
+  for (const char* option : {"\n  --stats\t", "\n  --alpha=A\t", "\n  --plot\t"})
+    EXPECT_NE(long_options_help().find(option), std::string::npos) << option;
 }
 
 TEST_F(CommandLineTest, VersionWritesTheBannerAndSucceeds) {

@@ -53,8 +53,8 @@ class CliTest : public ::testing::Test {
 
 TEST_F(CliTest, UsageTextAlwaysShowsTheFixedDefaults) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"/?"}, {"-h"}, {"/Help"}, {"--help"}, {"-H"},
-      {"/L66", "/P4:2", "/?"}, {"b7", "out", "/h"}, {"/L66", "/P4:2", "--help"}};
+      {}, {"/?"}, {"-h"}, {"/Help"}, {"-H"},
+      {"/L66", "/P4:2", "/?"}, {"b7", "out", "/h"}};
   for (const auto& args : cases) {
     RunResult r = run(args);
     std::string shown;
@@ -62,6 +62,21 @@ TEST_F(CliTest, UsageTextAlwaysShowsTheFixedDefaults) {
     EXPECT_EQ(r.out, kUsage) << shown;
     EXPECT_EQ(r.err, "") << shown;
     EXPECT_EQ(r.status, 1) << shown;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(CliTest, HelpShowsTheUsageThenTheLongOptions) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"/L66", "/P4:2", "--help"}}) {
+    RunResult r = run(args);
+    ASSERT_EQ(r.out.substr(0, kUsage.size()), kUsage);
+    EXPECT_EQ(r.out.substr(kUsage.size(), 16), "\nLong options:\n ");
+    EXPECT_NE(r.out.find("  --stats\t"), std::string::npos);
+    EXPECT_NE(r.out.find("  --alpha=A\t"), std::string::npos);
+    EXPECT_NE(r.out.find("  --plot\t"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

@@ -9,7 +9,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source_dir="$(cd "$here/../.." && pwd)"
 build_dir="${FUZZ_BUILD_DIR:-$source_dir/build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
-targets=(analysis command_line)
+targets=(analysis command_line statistics)
 
 CXX=clang++ cmake -B "$build_dir" -S "$source_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCALREG_FUZZ=ON -DCALREG_TESTS=OFF >/dev/null

@@ -30,7 +30,8 @@ tags=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$MANUAL_PAGE" |
        awk 'previous == ".TP" { print } { previous = $0 }')
 switches=$("$CALREG" /? 2>&1 | grep -o '\[/[A-Z]' | tr -d '[' | sort -u)
 [ -n "$switches" ] || fail "no switch found in the usage text"
-for switch in $switches '/?' /H '\-\-help' '\-\-version'; do
+for switch in $switches '/?' /H '\-\-help' '\-\-version' '\-\-stats' '\-\-alpha' \
+    '\-\-plot'; do
   printf '%s\n' "$tags" | grep -qF -- "$switch" ||
     fail "switch $switch has no entry under OPTIONS"
 done

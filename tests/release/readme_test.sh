@@ -8,7 +8,8 @@ README=$SOURCE_DIR/README.md
 CI_SCRIPT=$SOURCE_DIR/.ci/run
 expect_file "$README"
 
-# --- Indented code lines: the two set-up commands and the benchmark.
+# --- Indented code lines: the packages, the two set-up commands and the
+# benchmark.
 setup_commands=()
 while IFS= read -r line; do
   command=${line#    }
@@ -17,6 +18,11 @@ while IFS= read -r line; do
       setup_commands+=("$command")
       grep -qxF -- "$command" "$CI_SCRIPT" ||
         fail ".ci/run does not run the README's set-up command: $command" ;;
+    "sudo apt-get install -y "*)
+      for package in ${command#sudo apt-get install -y }; do
+        grep -qw -- "$package" "$CI_SCRIPT" ||
+          fail ".ci/run does not install the README's set-up package $package"
+      done ;;
     bench/*)
       script=${command%% *}
       if [ -d "$SOURCE_DIR/bench" ]; then

@@ -1,0 +1,75 @@
+// Long options. Any other argument that begins with "--" is refused: a
+// typo such as --stat must never become a report's name.
+#include "app/long_options.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "console/fatal.h"
+
+namespace calreg {
+
+namespace {
+
+constexpr std::string_view kAlpha = "--alpha";
+
+bool is_plain_decimal(std::string_view text) {
+  bool digits = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+void take_alpha(Host& host, std::string_view argument, RunSettings& settings) {
+  const std::string range = "a decimal number A with 0 < A < 0.5 (as in --alpha=0.01)";
+  if (argument.size() <= kAlpha.size() + 1 || argument[kAlpha.size()] != '=')
+    fatal_error(host, "--alpha needs a value: " + range + ".");
+  std::string_view text = argument.substr(kAlpha.size() + 1);
+  double value = 0;
+  bool read = false;
+  if (is_plain_decimal(text)) {
+    std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value);
+    read = result.ec == std::errc() && result.ptr == text.data() + text.size();
+  }
+  if (!read || !(value > 0 && value < 0.5))
+    fatal_error(host, "Invalid --alpha value \"" + std::string(text) + "\": give " + range + ".");
+  settings.alpha = value;
+}
+
+}  // namespace
+
+bool take_long_option(Host& host, std::string_view argument, RunSettings& settings) {
+  if (argument.substr(0, 2) != "--") return false;
+  if (argument == "--stats") {
+    settings.statistics = 1;
+  } else if (argument == "--plot") {
+    settings.plot = 1;
+  } else if (argument.substr(0, kAlpha.size()) == kAlpha &&
+             (argument.size() == kAlpha.size() || argument[kAlpha.size()] == '=')) {
+    take_alpha(host, argument, settings);
+  } else {
+    fatal_error(host, "Unknown option: " + std::string(argument));
+  }
+  return true;
+}
+
+std::string long_options_help() {
+  return "\n"
+         "Long options:\n"
+         "  --stats\tCalibration statistics for each report, and each sample's\n"
+         "\t\tconfidence interval (+/-) and flag (>CAL, ND, <LOQ, ...).\n"
+         "  --alpha=A\tSignificance level of the statistics, 0 < A < 0.5.\n"
+         "\t\tThe default is 0.05.\n"
+         "  --plot\tAn SVG picture of each report's calibration, named after\n"
+         "\t\tthe report, beside the results file.\n"
+         "  --version\tThe banner alone.\n";
+}
+
+}  // namespace calreg

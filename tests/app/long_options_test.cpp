@@ -1,0 +1,94 @@
+// The long options: taken anywhere and repeated, --alpha's values and
+// errors, and every other "--" argument refused before any name is used.
+#include "app/long_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "support/exit_status.h"
+#include "support/fake_host.h"
+
+namespace calreg {
+namespace {
+
+class LongOptionsTest : public ::testing::Test {
+ protected:
+  int parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "calreg");
+    return parse_command_line(host, args, settings, report, output);
+  }
+  int parse_to_exit(const std::vector<std::string>& args) {
+    return testing::exit_status_of([&] { parse(args); });
+  }
+
+  testing::FakeHost host;
+  RunSettings settings;
+  std::string report;
+  std::string output;
+};
+
+TEST_F(LongOptionsTest, OptionsStandAnywhereAndMayBeRepeated) {
+  ASSERT_EQ(parse({"--plot", "/C", "batch7", "--stats", "out", "--alpha=0.01", "--stats",
+                   "--plot"}),
+            1);
+  EXPECT_EQ(settings.statistics, 1);
+  EXPECT_EQ(settings.plot, 1);
+  EXPECT_EQ(settings.alpha, 0.01);
+  EXPECT_EQ(settings.csv_output, 1);
+  EXPECT_EQ(report, "C:\\WORK\\BATCH7.TXT");
+  EXPECT_EQ(output, "C:\\WORK\\OUT.CSV");
+}
+
+TEST_F(LongOptionsTest, WithoutThemNothingChanges) {
+  ASSERT_EQ(parse({"batch7"}), 1);
+  EXPECT_EQ(settings.statistics, 0);
+  EXPECT_EQ(settings.plot, 0);
+  EXPECT_EQ(settings.alpha, 0.05);
+}
+
+TEST_F(LongOptionsTest, AlphaTakesDecimalsInsideItsRange) {
+  const std::pair<const char*, double> cases[] = {
+      {"--alpha=0.05", 0.05}, {"--alpha=.001", 0.001}, {"--alpha=0.4999", 0.4999},
+      {"--alpha=0.10", 0.1},  {"--alpha=0.2", 0.2}};
+  for (const auto& [argument, value] : cases) {
+    RunSettings taken;
+    EXPECT_TRUE(take_long_option(host, argument, taken));
+    EXPECT_EQ(taken.alpha, value) << argument;
+  }
+  ASSERT_EQ(parse({"--alpha=0.2", "batch7", "--alpha=0.01"}), 1);
+  EXPECT_EQ(settings.alpha, 0.01);  // the last one counts
+}
+
+TEST_F(LongOptionsTest, AlphaErrorsNameTheOptionAndTheRange) {
+  const char* cases[] = {"--alpha",       "--alpha=",      "--alpha=0",      "--alpha=0.5",
+                         "--alpha=0.7",   "--alpha=-0.05", "--alpha=5e-2",   "--alpha=0,05",
+                         "--alpha=x",     "--alpha=0.05%", "--alpha=.",      "--alpha==0.05",
+                         "--alpha=0.0.1", "--alpha= 0.05", "--alpha=1e-400", "--alpha=nan"};
+  for (const char* argument : cases) {
+    host.err.clear();
+    EXPECT_EQ(parse_to_exit({"batch7", argument}), 1) << argument;
+    EXPECT_NE(host.err.find("--alpha"), std::string::npos) << host.err;
+    EXPECT_NE(host.err.find("0 < A < 0.5"), std::string::npos) << host.err;
+    EXPECT_EQ(host.err.substr(0, 2), "\n\a");
+  }
+}
+
+TEST_F(LongOptionsTest, AnyOtherDoubleDashArgumentIsUnknown) {
+  for (const char* argument : {"--stat", "--STATS", "--", "--plot=yes", "--alphas=0.1",
+                               "--stats=1", "--x/y.txt"}) {
+    host.err.clear();
+    EXPECT_EQ(parse_to_exit({"batch7", argument, "out"}), 1) << argument;
+    EXPECT_EQ(host.err, "\n\aUnknown option: " + std::string(argument) + "\n");
+    EXPECT_TRUE(report.empty() || report == "batch7");
+  }
+  RunSettings untouched;
+  EXPECT_FALSE(take_long_option(host, "-stats", untouched));
+  EXPECT_FALSE(take_long_option(host, "/stats", untouched));
+  EXPECT_FALSE(take_long_option(host, "stats", untouched));
+}
+
+}  // namespace
+}  // namespace calreg

@@ -1,0 +1,273 @@
+// --plot on the real binary: a valid document that renders, one title a
+// point, escaping, the console line, a picture replaced but never a
+// report or a link's target, a picture that cannot be written, a large
+// report's small picture, and the README's picture kept in step.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/run_binary.h"
+
+namespace calreg::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string dos_form(const std::string& host_path) {
+  std::string dos = "C:";
+  for (char c : fs::canonical(host_path).string())
+    dos += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return dos;
+}
+
+std::string example(const std::string& name) {
+  return read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/" + name);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+bool have(const char* tool) {
+  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A report of `samples` samples over a five-point calibration.
+std::string large_report(int samples) {
+  std::string text =
+      "OPERATOR             Ann\nBATCH                BIG\nSAMPLE\n"
+      "BLANK       0                 0\nSTANDARD 1  1                 0.1\n"
+      "STANDARD 2  2                 0.2\nSTANDARD 3  3                 0.3\n"
+      "STANDARD 4  4                 0.4\nSAMPLE\n-\n";
+  for (int i = 0; i < samples; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "S%07d                      0.%03d\n", i, i % 1000);
+    text += line;
+  }
+  return text;
+}
+
+class PlotRunTest : public ::testing::Test {
+ protected:
+  RunResult run(std::vector<std::string> args) { return run_calreg_in(dir.path(), std::move(args)); }
+  std::string file(const std::string& name) { return read_host_file(dir / name); }
+  bool results_complete(const std::string& name) {
+    std::string results = file(name);
+    return results.size() > 16 && results.compare(results.size() - 16, 16, "End of report.\r\n") == 0;
+  }
+  TempDir dir;
+};
+
+TEST_F(PlotRunTest, ThePictureIsValidRendersAndIsNamedOnTheConsole) {
+  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  RunResult r = run({"--plot", "zn1105"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string base = dos_form(dir.path());
+  EXPECT_NE(r.out.find("\tZN1105.TXT   ==> " + base + "\\ZN1105.REP\n\t             ==> " + base +
+                       "\\ZN1105.SVG\n"),
+            std::string::npos)
+      << r.out;
+  std::string svg = file("ZN1105.SVG");
+  ASSERT_FALSE(svg.empty());
+  // The document, the five calibration points, 30 samples and the band.
+  EXPECT_EQ(count_of(svg, "<title>"), 1u + 5 + 30 + 1);
+  EXPECT_NE(svg.find("<title>ZN1105.TXT</title>"), std::string::npos);
+  EXPECT_EQ(file("ZN1105.REP").find("Calibration statistics"), std::string::npos);
+  if (!have("xmllint") || !have("rsvg-convert"))
+    GTEST_SKIP() << "xmllint or rsvg-convert is missing (libxml2-utils, librsvg2-bin)";
+  std::string svg_path = dir / "ZN1105.SVG", png_path = dir / "ZN1105.PNG";
+  EXPECT_EQ(std::system(("xmllint --noout '" + svg_path + "'").c_str()), 0);
+  EXPECT_EQ(std::system(("rsvg-convert -o '" + png_path + "' '" + svg_path + "'").c_str()), 0);
+  EXPECT_EQ(read_host_file(png_path).substr(1, 3), "PNG");
+}
+
+TEST_F(PlotRunTest, HostileNamesGiveAValidDocumentNeverMarkup) {
+  write_host_file(dir / "EVIL.TXT",
+                  "OPERATOR             <script>\nBATCH                \"&amp;<b>'\nSAMPLE\n"
+                  "BLANK       0                 0\nSTANDARD 1  1                 0.1\n"
+                  "STANDARD 2  2                 0.2\nSAMPLE\n-\n"
+                  "X<svg onload=                 0.15\nA&B\"C'D<E>F                   0.05\n"
+                  "Z]]><!--                      0.11\n");
+  RunResult r = run({"--plot", "--stats", "evil"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string svg = file("EVIL.SVG");
+  EXPECT_EQ(svg.find("<b>"), std::string::npos);
+  EXPECT_EQ(svg.find("<svg onload"), std::string::npos);
+  EXPECT_EQ(svg.find("]]>"), std::string::npos);
+  EXPECT_NE(svg.find("<title>A&amp;B&quot;C&apos;D&lt;E&gt;F: absorbance 0.050"),
+            std::string::npos);
+  EXPECT_NE(svg.find("batch &quot;&amp;amp;&lt;b&gt;&apos;"), std::string::npos);
+  EXPECT_EQ(count_of(svg, "<title>"), 1u + 3 + 3 + 1);
+  if (!have("xmllint")) GTEST_SKIP() << "xmllint is missing (libxml2-utils)";
+  EXPECT_EQ(std::system(("xmllint --noout '" + (dir / "EVIL.SVG") + "'").c_str()), 0);
+}
+
+TEST_F(PlotRunTest, AnEarlierPictureIsReplacedAndAPlantedLinkIsNotFollowed) {
+  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  ASSERT_EQ(run({"--plot", "zn1105"}).status, 0);
+  std::string first = file("ZN1105.SVG");
+  write_host_file(dir / "ZN1105.SVG", "old picture");
+  ASSERT_EQ(run({"--plot", "zn1105"}).status, 0);
+  EXPECT_EQ(file("ZN1105.SVG"), first);
+
+  // A link to someone else's file: the link goes, the file stays.
+  write_host_file(dir / "victim.txt", "keep");
+  fs::remove(dir / "ZN1105.SVG");
+  fs::create_symlink(dir / "victim.txt", dir / "ZN1105.SVG");
+  RunResult linked = run({"--plot", "zn1105"});
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_EQ(file("victim.txt"), "keep");
+  EXPECT_FALSE(fs::is_symlink(dir / "ZN1105.SVG"));
+  EXPECT_EQ(file("ZN1105.SVG"), first);
+
+  // A dangling link is not written through: no file appears at its target.
+  fs::remove(dir / "ZN1105.SVG");
+  fs::create_symlink(dir / "planted", dir / "ZN1105.SVG");
+  RunResult dangling = run({"--plot", "zn1105"});
+  EXPECT_EQ(dangling.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "planted"));
+  EXPECT_NE(dangling.err.find("Cannot write the picture " + dos_form(dir.path()) +
+                              "\\ZN1105.SVG: File exists!"),
+            std::string::npos)
+      << dangling.err;
+  EXPECT_TRUE(results_complete("ZN1105.REP"));
+}
+
+TEST_F(PlotRunTest, AReportAtThePicturesNameIsLeftUntouched) {
+  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  write_host_file(dir / "ZN1105.SVG", example("PB1003.TXT"));
+  RunResult r = run({"--plot", "zn1105"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(file("ZN1105.SVG"), example("PB1003.TXT"));
+  EXPECT_NE(r.err.find(dos_form(dir.path()) + "\\ZN1105.SVG is a report file: it is left "
+                                              "untouched, the picture is not written!"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(results_complete("ZN1105.REP"));
+}
+
+TEST_F(PlotRunTest, APictureThatCannotBeWrittenWarnsTheRunGoesOnAndFails) {
+  write_host_file(dir / "A.TXT", example("PB1003.TXT"));
+  write_host_file(dir / "B.TXT", example("ZN1105.TXT"));
+  fs::create_directory(dir / "A.SVG");
+  RunResult r = run({"--plot", "*.TXT", "all"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\a\t   >>> WARNING: Cannot write the picture " + dos_form(dir.path()) +
+                       "\\A.SVG: File exists!\n"),
+            std::string::npos)
+      << r.err;
+  std::string all = file("ALL.REP");
+  EXPECT_EQ(count_of(all, "End of report."), 2u);
+  EXPECT_TRUE(results_complete("ALL.REP"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "B.SVG"));
+}
+
+TEST_F(PlotRunTest, TheResultsFileIsNeverTakenForAPicture) {
+  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  RunResult r = run({"--plot", "zn1105", "zn1105.svg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(dos_form(dir.path()) +
+                       "\\ZN1105.SVG is the results file: the picture is not written!"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(results_complete("ZN1105.SVG"));
+}
+
+TEST_F(PlotRunTest, TwoReportsOfOneNameDoNotShareAPicture) {
+  write_host_file(dir / "in/ZN1105.DAT", example("PB1003.TXT"));
+  write_host_file(dir / "in/ZN1105.TXT", example("ZN1105.TXT"));
+  RunResult r = run({"--plot", "in/ZN1105.*", "all"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(dos_form(dir.path()) +
+                       "\\ZN1105.SVG holds the picture of ZN1105.DAT from this run: the "
+                       "picture of ZN1105.TXT is not written!"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(file("ZN1105.SVG").find("<title>ZN1105.DAT</title>"), std::string::npos);
+  EXPECT_EQ(count_of(file("ALL.REP"), "End of report."), 2u);
+}
+
+TEST_F(PlotRunTest, FilesWithoutACalibrationGetNoPicture) {
+  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  ASSERT_EQ(run({"--plot", "zn1105"}).status, 0);
+  const std::string picture = file("ZN1105.SVG");
+  // "*.*" also finds ZN1105.REP and ZN1105.SVG, before ZN1105.TXT: each is
+  // read as a report without a calibration line, and neither takes the
+  // report's picture.
+  RunResult r = run({"--plot", "*.*", "all"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("picture"), std::string::npos) << r.err;
+  EXPECT_EQ(file("ZN1105.SVG"), picture);
+  EXPECT_EQ(count_of(file("ALL.REP"), "End of report."), 3u);
+  EXPECT_EQ(count_of(r.out, ".SVG\n"), 1u) << r.out;
+}
+
+TEST_F(PlotRunTest, APictureCutByAFileSizeLimitIsRemoved) {
+  write_host_file(dir / "BIG.TXT", large_report(1000));
+  RunOptions options;
+  options.arguments = {"--plot", "big"};
+  options.directory = dir.path();
+  options.file_size_limit = 120 * 1024;  // the results fit, the picture does not
+  options.ignored_signals = {SIGXFSZ};
+  RunResult r = run_calreg(options);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Cannot write the picture " + dos_form(dir.path()) +
+                       "\\BIG.SVG: File too large!"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "BIG.SVG"));
+  EXPECT_TRUE(results_complete("BIG.REP"));
+}
+
+TEST_F(PlotRunTest, AHundredThousandSamplesGiveASmallPicture) {
+  write_host_file(dir / "BIG.TXT", large_report(100000));
+  RunResult r = run({"--plot", "--stats", "big"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string svg = file("BIG.SVG");
+  EXPECT_LT(svg.size(), 400u * 1024);
+  EXPECT_EQ(count_of(svg, "<title>"), 1u + 5 + 1000 + 1);
+  EXPECT_NE(svg.find("Samples drawn: 1000; 99000 more not drawn"), std::string::npos);
+  EXPECT_NE(svg.find("<title>S0000999: "), std::string::npos);
+  EXPECT_EQ(svg.find("<title>S0001000: "), std::string::npos);
+}
+
+TEST_F(PlotRunTest, PicturesGoBesideTheResultsFile) {
+  write_host_file(dir / "in/ZN1105.TXT", example("ZN1105.TXT"));
+  fs::create_directory(dir / "out");
+  RunResult r = run({"--plot", "in/*.TXT", "out/all"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(dir / "out/ZN1105.SVG"));
+  EXPECT_FALSE(fs::exists(dir / "in/ZN1105.SVG"));
+  EXPECT_FALSE(fs::exists(dir / "ZN1105.SVG"));
+}
+
+TEST_F(PlotRunTest, AFailedFitShowsItsPointsAndSaysThereIsNoLine) {
+  write_host_file(dir / "FLAT.TXT",
+                  "SAMPLE\nBLANK       1                 0\nSTANDARD 1  1                 0.1\n"
+                  "SAMPLE\n-\nS1                            0.05\n");
+  RunResult r = run({"--plot", "flat"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string svg = file("FLAT.SVG");
+  EXPECT_NE(svg.find("No calibration line"), std::string::npos);
+  EXPECT_EQ(count_of(svg, "<title>"), 1u + 2 + 1);
+}
+
+// The README shows the picture of the bundled example ZN1105.TXT.
+TEST_F(PlotRunTest, TheReadmePictureIsInStepWithTheProgram) {
+  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  ASSERT_EQ(run({"--plot", "--stats", "zn1105"}).status, 0);
+  EXPECT_EQ(file("ZN1105.SVG"), read_host_file(std::string(CALREG_SOURCE_DIR) + "/doc/ZN1105.SVG"))
+      << "run: cd examples && calreg --stats --plot ZN1105 /tmp/ && cp /tmp/ZN1105.SVG ../doc/";
+}
+
+}  // namespace
+}  // namespace calreg::testing

@@ -1,0 +1,295 @@
+// --stats and --alpha on the real binary: the block and the columns in
+// both layouts, the block across a page boundary, the not-available
+// cases, every flag, and the errors of the options.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+
+namespace calreg::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+struct Standard {
+  std::string name;
+  std::string concentration;
+  std::string absorbance;
+};
+
+// A report with the given calibration lines and sample readings.
+std::string make_report(const std::vector<Standard>& standards,
+                        const std::vector<std::pair<std::string, std::string>>& samples) {
+  std::string text = "OPERATOR             Ann\nBATCH                B-7\nSAMPLE  CONC  ABS\n";
+  for (const Standard& s : standards)
+    text += padded(s.name, 12) + padded(s.concentration, 18) + s.absorbance + "\n";
+  text += "SAMPLE  ABS\n--------\n";
+  for (const auto& [name, reading] : samples) text += padded(name, 30) + reading + "\n";
+  return text;
+}
+
+const std::vector<Standard> kFive = {{"BLANK", "0", "0"},
+                                     {"STANDARD 1", "0.2", "0.061"},
+                                     {"STANDARD 2", "0.5", "0.148"},
+                                     {"STANDARD 3", "1.0", "0.291"},
+                                     {"STANDARD 4", "2.0", "0.566"}};
+const std::vector<std::pair<std::string, std::string>> kFlagged = {
+    {"LOW", "0.031"}, {"MID", "0.302"}, {"HIGH", "0.700"}, {"ZERO", "0.0"}};
+
+// The lines of a results file, CR LF taken off.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+    lines.push_back(text.substr(from, at - from));
+  if (from < text.size()) lines.push_back(text.substr(from));
+  return lines;
+}
+
+// The lines from the first that begins with `first`.
+std::vector<std::string> lines_from(const std::string& text, const std::string& first) {
+  std::vector<std::string> all = lines_of(text);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].rfind(first, 0) == 0) return {all.begin() + static_cast<long>(i), all.end()};
+  }
+  return {};
+}
+
+class StatisticsRunTest : public ::testing::Test {
+ protected:
+  RunResult run(std::vector<std::string> args) { return run_calreg_in(dir.path(), std::move(args)); }
+  std::string file(const std::string& name) { return read_host_file(dir / name); }
+  TempDir dir;
+};
+
+TEST_F(StatisticsRunTest, TabularBlockColumnsAndFlags) {
+  write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
+  RunResult r = run({"--stats", "cal5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_from(file("CAL5.REP"), "The equation"),
+            (std::vector<std::string>{
+                "The equation for the 5-point curve is y = 0.28227x + 0.004 (r = 0.99987)",
+                "",
+                "Calibration statistics (alpha = 0.05, 3 degrees of freedom)",
+                "Residual standard deviation  : 0.00420",
+                "Method standard deviation    : 0.01486 mg/L",
+                "Relative method deviation    : 2.01 %",
+                "Decision limit (x_c)         : 0.04161 mg/L",
+                "Detection limit (x_d)        : 0.08321 mg/L",
+                "Quantification limit (x_q)   : 0.16368 mg/L",
+                "",
+                "",
+                "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
+                "======\t\t\t==========\t=================\t==========\t====",
+                "LOW         \t\t     0.031\t    0.09452\t    0.05523\t<LOQ",
+                "MID         \t\t     0.302\t    1.05459\t    0.05265",
+                "HIGH        \t\t     0.700\t    2.46457\t    0.07276\t>CAL",
+                "ZERO        \t\t     0.000\t   -0.01530\t    0.05644\tND",
+                "",
+                "End of report."}));
+}
+
+TEST_F(StatisticsRunTest, WithoutTheOptionTheResultsAreAsBefore) {
+  write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
+  ASSERT_EQ(run({"cal5", "plain"}).status, 0);
+  ASSERT_EQ(run({"--stats", "cal5", "stats"}).status, 0);
+  std::string plain = mask_report_time(file("PLAIN.REP"));
+  EXPECT_EQ(plain.find("Calibration statistics"), std::string::npos);
+  EXPECT_EQ(plain.find("+/-"), std::string::npos);
+  EXPECT_NE(plain.find("LOW         \t\t     0.031\t    0.09452\r\n"), std::string::npos);
+}
+
+TEST_F(StatisticsRunTest, CommaSeparatedTableAndColumns) {
+  write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
+  RunResult r = run({"/C", "--stats", "cal5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_from(file("CAL5.CSV"), "\"STANDARD 4\""),
+            (std::vector<std::string>{"\"STANDARD 4\",0.566,2.00000",
+                                      "",
+                                      "\"Statistic\",\"Value\",\"Unit\"",
+                                      "\"points\",5,\"\"",
+                                      "\"slope\",0.28227,\"abs/(mg/L)\"",
+                                      "\"intercept\",0.004,\"abs\"",
+                                      "\"r\",0.99987,\"\"",
+                                      "\"alpha\",0.05,\"\"",
+                                      "\"degrees of freedom\",3,\"\"",
+                                      "\"s(y)\",0.00420,\"abs\"",
+                                      "\"s(x0)\",0.01486,\"mg/L\"",
+                                      "\"V(x0)\",2.01,\"%\"",
+                                      "\"x_c\",0.04161,\"mg/L\"",
+                                      "\"x_d\",0.08321,\"mg/L\"",
+                                      "\"x_q\",0.16368,\"mg/L\"",
+                                      "",
+                                      "\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"",
+                                      "\"LOW         \",0.031,0.09452,0.05523,\"<LOQ\"",
+                                      "\"MID         \",0.302,1.05459,0.05265,\"\"",
+                                      "\"HIGH        \",0.700,2.46457,0.07276,\">CAL\"",
+                                      "\"ZERO        \",0.000,-0.01530,0.05644,\"ND\""}));
+}
+
+// Python's csv module reads the rows back, with every number a number.
+TEST_F(StatisticsRunTest, CommaSeparatedFileReadsBackInPython) {
+  if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3 is not installed";
+  write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
+  ASSERT_EQ(run({"/C", "--stats", "cal5"}).status, 0);
+  write_host_file(dir / "check.py",
+                  "import csv, sys\n"
+                  "rows = [r for r in csv.reader(open(sys.argv[1], newline='')) if r]\n"
+                  "stats = {r[0]: r[1] for r in rows[7:19]}\n"
+                  "assert rows[6] == ['Statistic', 'Value', 'Unit'], rows[6]\n"
+                  "for name in ['points', 'slope', 'x_c', 'x_q', 'V(x0)']: float(stats[name])\n"
+                  "assert rows[19] == ['Sample', 'Abs', 'Calc Conc.', '+/-', 'Flag'], rows[19]\n"
+                  "samples = rows[20:]\n"
+                  "assert [r[4] for r in samples] == ['<LOQ', '', '>CAL', 'ND'], samples\n"
+                  "for r in samples: float(r[1]); float(r[2]); float(r[3])\n"
+                  "print('ok')\n");
+  EXPECT_EQ(std::system(("cd '" + dir.path() + "' && python3 check.py CAL5.CSV >/dev/null").c_str()),
+            0);
+}
+
+// R's read.csv reads each table back, the statistics' values and the
+// samples' numbers as numbers.
+TEST_F(StatisticsRunTest, CommaSeparatedFileReadsBackInR) {
+  if (std::system("command -v Rscript >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Rscript is not installed (r-base-core)";
+  std::vector<std::pair<std::string, std::string>> samples = kFlagged;
+  samples.push_back({"OVER", "OVER"});
+  write_host_file(dir / "CAL5.TXT", make_report(kFive, samples));
+  ASSERT_EQ(run({"/C", "--stats", "cal5"}).status, 0);
+  write_host_file(dir / "check.R",
+                  "lines <- readLines('CAL5.CSV')\n"
+                  "first <- grep('^\"Statistic\"', lines)\n"
+                  "at <- grep('^\"Sample\"', lines)\n"
+                  "stats <- read.csv(text = lines[first:(at - 2)])\n"
+                  "samples <- read.csv(text = lines[at:length(lines)])\n"
+                  "stopifnot(nrow(stats) == 12, is.numeric(stats$Value),\n"
+                  "          stats$Value[stats$Statistic == 'x_c'] == 0.04161,\n"
+                  "          nrow(samples) == 5, is.numeric(samples$Abs),\n"
+                  "          is.numeric(samples$Calc.Conc.), is.numeric(samples[[4]]),\n"
+                  "          identical(samples$Flag[1:4], c('<LOQ', '', '>CAL', 'ND')))\n");
+  EXPECT_EQ(std::system(("cd '" + dir.path() + "' && Rscript check.R >/dev/null 2>&1").c_str()),
+            0);
+}
+
+TEST_F(StatisticsRunTest, PaginatedBlockCrossesAPageBoundary) {
+  write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
+  RunResult r = run({"/F", "/L25", "--stats", "cal5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string path = "C:" + [&] {
+    std::string dos;
+    for (char c : fs::canonical(dir.path()).string())
+      dos += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return dos;
+  }() + "\\CAL5.TXT";
+  EXPECT_EQ(lines_from(file("CAL5.REP"), "Calibration statistics"),
+            (std::vector<std::string>{
+                "Calibration statistics (alpha = 0.05, 3 degrees of freedom)",
+                "Residual standard deviation  : 0.00420",
+                "Method standard deviation    : 0.01486 mg/L",
+                "Relative method deviation    : 2.01 %",
+                "\fFILE: " + path,
+                "Decision limit (x_c)         : 0.04161 mg/L",
+                "Detection limit (x_d)        : 0.08321 mg/L",
+                "Quantification limit (x_q)   : 0.16368 mg/L",
+                "",
+                "",
+                "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\t\tPage 2",
+                "======\t\t\t==========\t=================\t==========\t====",
+                "LOW         \t\t     0.031\t    0.09452\t    0.05523\t<LOQ",
+                "MID         \t\t     0.302\t    1.05459\t    0.05265",
+                "HIGH        \t\t     0.700\t    2.46457\t    0.07276\t>CAL",
+                "ZERO        \t\t     0.000\t   -0.01530\t    0.05644\tND",
+                "",
+                "End of report.",
+                "\f"}));
+}
+
+TEST_F(StatisticsRunTest, NotAvailableCasesSayWhy) {
+  write_host_file(dir / "TWO.TXT",
+                  make_report({{"BLANK", "0", "0"}, {"STANDARD 1", "1.0", "0.1"}},
+                              {{"IN", "0.05"}, {"ABOVE", "0.2"}}));
+  write_host_file(dir / "FLAT.TXT",
+                  make_report({{"BLANK", "1.0", "0"},
+                               {"STANDARD 1", "1.0", "0.1"},
+                               {"STANDARD 2", "1.0", "0.2"}},
+                              {{"S1", "0.5"}}));
+  RunResult two = run({"--stats", "two"});
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(lines_from(file("TWO.REP"), "Calibration"),
+            (std::vector<std::string>{
+                "Calibration statistics: not available (a 2-point curve)", "", "",
+                "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
+                "======\t\t\t==========\t=================\t==========\t====",
+                "IN          \t\t     0.050\t    0.50000\t        n/a",
+                "ABOVE       \t\t     0.200\t    2.00000\t        n/a\t>CAL", "",
+                "End of report."}));
+  RunResult flat = run({"--stats", "flat"});
+  ASSERT_EQ(flat.status, 0) << flat.err;
+  EXPECT_NE(flat.err.find("Insufficient data for linear regression!"), std::string::npos);
+  EXPECT_EQ(lines_from(file("FLAT.REP"), "Calibration"),
+            (std::vector<std::string>{
+                "Calibration statistics: not available (no calibration line)", "", "",
+                "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
+                "======\t\t\t==========\t=================\t==========\t====",
+                "S1          \t\t     0.500\t    0.50000\t        n/a\tNOCAL", "",
+                "End of report."}));
+  ASSERT_EQ(run({"/C", "--stats", "flat"}).status, 0);
+  EXPECT_EQ(lines_from(file("FLAT.CSV"), "\"S1"),
+            (std::vector<std::string>{"\"S1          \",0.500,0.50000,,\"NOCAL\""}));
+}
+
+TEST_F(StatisticsRunTest, AlphaOfOnePercent) {
+  write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
+  RunResult r = run({"cal5", "--alpha=0.01", "--stats"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> block = lines_from(file("CAL5.REP"), "Calibration statistics");
+  ASSERT_GE(block.size(), 12u);
+  EXPECT_EQ(block[0], "Calibration statistics (alpha = 0.01, 3 degrees of freedom)");
+  EXPECT_EQ(block[4], "Decision limit (x_c)         : 0.08028 mg/L");
+  EXPECT_EQ(block[5], "Detection limit (x_d)        : 0.16056 mg/L");
+  EXPECT_EQ(block[6], "Quantification limit (x_q)   : 0.29444 mg/L");
+  EXPECT_EQ(block[9], "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (99 %)\tFlag");
+}
+
+TEST_F(StatisticsRunTest, OptionErrorsStopBeforeAnythingIsCreated) {
+  struct Case {
+    std::string argument;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--alpha", "--alpha needs a value"},
+      {"--alpha=0.5", "Invalid --alpha value \"0.5\""},
+      {"--alpha=0", "Invalid --alpha value \"0\""},
+      {"--alpha=abc", "Invalid --alpha value \"abc\""},
+      {"--stat", "Unknown option: --stat"},
+      {"--plots", "Unknown option: --plots"},
+  };
+  write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
+  for (const Case& c : cases) {
+    RunResult r = run({"cal5", c.argument, "out"});
+    EXPECT_EQ(r.status, 1) << c.argument;
+    EXPECT_EQ(r.out, "") << c.argument;
+    EXPECT_EQ(r.err.substr(0, 2), "\n\a") << c.argument;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.argument.rfind("--alpha", 0) == 0) {
+      EXPECT_NE(r.err.find("0 < A < 0.5"), std::string::npos) << r.err;
+    }
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"CAL5.TXT"});
+}
+
+}  // namespace
+}  // namespace calreg::testing

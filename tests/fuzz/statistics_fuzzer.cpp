@@ -1,0 +1,154 @@
+// Any bytes as a calibration and its samples, raw float bits included
+// (infinities, NaNs, subnormals, the largest floats), through the fit, the
+// statistics, the results rows with their intervals and flags, and the
+// picture. Checked for every input:
+// - available statistics are finite, with x_d = 2 x_c and limits >= 0;
+// - every interval written is a finite number >= 0;
+// - every LF of the results follows a CR;
+// - the picture is one whole document, no attribute holds "nan" or "inf",
+//   and no title holds markup.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "console/country.h"
+#include "platform/text_streams.h"
+#include "report/analysis_state.h"
+#include "report/fit.h"
+#include "report/plot.h"
+#include "report/statistics.h"
+#include "report/writer.h"
+#include "support/memory_file.h"
+#include "support/stub_host.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+void check(bool ok, const char* what) {
+  if (!ok) fail(what);
+}
+
+struct Input {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+
+  std::uint8_t byte() { return at < size ? data[at++] : 0; }
+  float number() {
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits = bits << 8 | byte();
+    // Half the time a plain decimal-like value, so that fits succeed.
+    if (bits & 1u) return static_cast<float>(bits >> 8 & 0xFFFF) / 1000.0f;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  bool done() const { return at >= size; }
+};
+
+void check_statistics(const calreg::CalibrationStatistics& s) {
+  if (!s.available()) return;
+  const double values[] = {s.s_y, s.s_x0, s.v_x0, s.x_c, s.x_d, s.t1, s.t2};
+  for (double v : values) check(std::isfinite(v), "available statistics are finite");
+  check(s.x_c >= 0 && s.x_d == 2 * s.x_c, "x_d is twice x_c, both >= 0");
+  if (s.x_q_found) check(std::isfinite(s.x_q) && s.x_q >= 0, "x_q finite and >= 0");
+}
+
+void check_picture(const std::string& svg) {
+  const std::string end = "</svg>\n";
+  check(svg.size() > end.size() && svg.compare(svg.size() - end.size(), end.size(), end) == 0,
+        "picture ends its document");
+  for (std::size_t at = svg.find("=\""); at != std::string::npos; at = svg.find("=\"", at + 1)) {
+    std::size_t close = svg.find('"', at + 2);
+    check(close != std::string::npos, "attribute closed");
+    std::string value = svg.substr(at + 2, close - at - 2);
+    check(value.find("nan") == std::string::npos && value.find("inf") == std::string::npos,
+          "picture's coordinates are finite");
+    at = close;
+  }
+  for (std::size_t at = svg.find("<title>"); at != std::string::npos;
+       at = svg.find("<title>", at + 1)) {
+    std::size_t close = svg.find("</title>", at);
+    check(close != std::string::npos, "title closed");
+    check(svg.find('<', at + 7) == close, "title holds no markup");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  Input input{data, size};
+  calreg::RunSettings settings;
+  const std::uint8_t mode = input.byte();
+  settings.csv_output = mode & 1;
+  settings.paginate = (mode >> 1) & 1;
+  settings.page_length = 25;
+  settings.abs_precision = static_cast<std::int16_t>(1 + (mode >> 2) % 8);
+  settings.conc_precision = static_cast<std::int16_t>(1 + (mode >> 5) % 8);
+  settings.statistics = 1;
+  settings.plot = 1;
+  settings.alpha = 0.001 + 0.498 * input.byte() / 255.0;
+
+  calreg::testing::StubHost host;
+  calreg::CountryInfo country;
+  std::string bytes;
+  calreg::TextWriter output(std::make_unique<calreg::testing::MemoryFile>(bytes));
+  calreg::AnalysisState state(host, settings, country, output);
+  calreg::PlotPoints points;
+  state.plot = &points;
+  state.report_path = "C:\\WORK\\R.TXT";
+
+  calreg::write_report_heading(state);
+  const int count = input.byte() % 6;
+  calreg::CalibrationTable& table = state.table;
+  table.point_count = 0;
+  for (int i = 0; i < count; ++i) {
+    float x = input.number();
+    float y = i == 0 ? 0.0f : input.number();
+    table.points[i] = {x, y};
+    calreg::write_standard_row(state, i == 0 ? "BLANK     " : "STANDARD 1", y, x, false);
+    ++table.point_count;
+  }
+  calreg::CalibrationFit& fit = state.fit;
+  state.line_fitted = calreg::fit_calibration(fit.intercept, fit.slope, fit.correlation, table,
+                                              table.point_count) != 0;
+  calreg::write_equation_line(state);
+  state.statistics = calreg::calibration_statistics(table, state.line_fitted, mode == 0xFF,
+                                                    settings.alpha);
+  check_statistics(state.statistics);
+  calreg::write_statistics_block(state);
+  calreg::write_sample_heading(state);
+  for (int i = 0; i < 2000 && !input.done(); ++i) {
+    float absorbance = input.number();
+    auto kind = static_cast<calreg::ReadingKind>(input.byte() % 4);
+    float concentration = calreg::sample_concentration(absorbance, fit);
+    if (std::optional<double> u = calreg::sample_uncertainty(state.statistics,
+                                                             state.line_fitted, kind, absorbance))
+      check(std::isfinite(*u) && *u >= 0, "interval finite and >= 0");
+    calreg::write_sample_row(state, "S-1         ", absorbance, concentration, kind);
+  }
+  calreg::write_report_end(state);
+  check(output.close(), "results written");
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') check(i > 0 && bytes[i - 1] == '\r', "results LF after CR");
+  }
+
+  std::string svg;
+  calreg::testing::MemoryFile picture(svg);
+  calreg::PlotHeading heading{"R.TXT", "B<1>", "01/02/03", settings.abs_precision,
+                              settings.conc_precision};
+  check(calreg::write_plot(picture, points, fit, state.line_fitted, state.statistics, heading),
+        "picture written");
+  check_picture(svg);
+  return 0;
+}

@@ -1,0 +1,311 @@
+// The results layouts with --stats: the statistics block and table, the
+// interval and flag columns, the flags for readings of every kind, the
+// not-available cases, and the block across a page boundary.
+#include "report/writer.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "report/fit.h"
+#include "support/memory_file.h"
+#include "support/stub_host.h"
+
+namespace calreg {
+namespace {
+
+struct Point {
+  const char* name;
+  float concentration;
+  float absorbance;
+};
+
+const std::vector<Point> kFivePoints = {{"BLANK     ", 0.0f, 0.0f},
+                                        {"STANDARD 1", 0.2f, 0.061f},
+                                        {"STANDARD 2", 0.5f, 0.148f},
+                                        {"STANDARD 3", 1.0f, 0.291f},
+                                        {"STANDARD 4", 2.0f, 0.566f}};
+
+struct Sample {
+  const char* name;
+  float absorbance;
+  ReadingKind kind = ReadingKind::number;
+};
+
+class WriterStatisticsTest : public ::testing::Test {
+ protected:
+  WriterStatisticsTest()
+      : output_(std::make_unique<testing::MemoryFile>(bytes_)),
+        state_(host_, settings_, country_, output_) {
+    settings_.abs_precision = 3;
+    settings_.conc_precision = 5;
+    settings_.statistics = 1;
+    country_.set_time_separator(':');
+    state_.report_path = "D:\\DATA\\BATCH7.TXT";
+    state_.header = {"ANNA", "24/09/97", "CU-LOW"};
+  }
+
+  // A block as the reader writes it.
+  void write_block(const std::vector<Point>& points, const std::vector<Sample>& samples,
+                   bool unread_point = false) {
+    write_report_heading(state_);
+    CalibrationTable& table = state_.table;
+    table.point_count = 0;
+    for (const Point& p : points) {
+      table.points[table.point_count] = {p.concentration, p.absorbance};
+      write_standard_row(state_, p.name, p.absorbance, p.concentration);
+      ++table.point_count;
+    }
+    CalibrationFit& fit = state_.fit;
+    state_.line_fitted = fit_calibration(fit.intercept, fit.slope, fit.correlation, table,
+                                         table.point_count) != 0;
+    write_equation_line(state_);
+    state_.statistics = calibration_statistics(table, state_.line_fitted, unread_point,
+                                               settings_.alpha);
+    write_statistics_block(state_);
+    write_sample_heading(state_);
+    for (const Sample& s : samples) {
+      write_sample_row(state_, s.name, s.absorbance, sample_concentration(s.absorbance, fit),
+                       s.kind);
+    }
+    write_report_end(state_);
+  }
+
+  // The text written, CR LF read as LF.
+  std::string text() {
+    output_.flush();
+    std::string out;
+    for (char c : bytes_) {
+      if (c != '\r') out += c;
+    }
+    return out;
+  }
+
+  // The text from the first line that begins with `from`.
+  std::string from(const std::string& from) {
+    std::string all = text();
+    std::size_t at = all.find("\n" + from);
+    return at == std::string::npos ? "" : all.substr(at + 1);
+  }
+
+  testing::StubHost host_;
+  RunSettings settings_;
+  CountryInfo country_;
+  std::string bytes_;
+  TextWriter output_;
+  AnalysisState state_;
+};
+
+const std::vector<Sample> kFourSamples = {
+    {"LOW         ", 0.031f}, {"MID         ", 0.302f}, {"HIGH        ", 0.700f},
+    {"ZERO        ", 0.0f}};
+
+TEST_F(WriterStatisticsTest, TabularBlockAndColumns) {
+  write_block(kFivePoints, kFourSamples);
+  EXPECT_EQ(from("The equation"),
+            "The equation for the 5-point curve is y = 0.28227x + 0.004 (r = 0.99987)\n"
+            "\n"
+            "Calibration statistics (alpha = 0.05, 3 degrees of freedom)\n"
+            "Residual standard deviation  : 0.00420\n"
+            "Method standard deviation    : 0.01486 mg/L\n"
+            "Relative method deviation    : 2.01 %\n"
+            "Decision limit (x_c)         : 0.04161 mg/L\n"
+            "Detection limit (x_d)        : 0.08321 mg/L\n"
+            "Quantification limit (x_q)   : 0.16368 mg/L\n"
+            "\n"
+            "\n"
+            "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\n"
+            "======\t\t\t==========\t=================\t==========\t====\n"
+            "LOW         \t\t     0.031\t    0.09452\t    0.05523\t<LOQ\n"
+            "MID         \t\t     0.302\t    1.05459\t    0.05265\n"
+            "HIGH        \t\t     0.700\t    2.46457\t    0.07276\t>CAL\n"
+            "ZERO        \t\t     0.000\t   -0.01530\t    0.05644\tND\n"
+            "\n"
+            "End of report.\n");
+  // 13 heading lines, 5 standards, 3 for the equation, 8 for the block,
+  // 2 for the sample heading, 4 rows.
+  EXPECT_EQ(state_.page.line_count, 35);
+}
+
+TEST_F(WriterStatisticsTest, ReadingsWithoutANumberOutRankEveryFlag) {
+  write_block(kFivePoints, {{"OVER        ", 0.0f, ReadingKind::no_number},
+                            {"BIG         ", 0.0f, ReadingKind::out_of_range},
+                            {"W1          ", 0.0f, ReadingKind::decimal_comma},
+                            {"OK          ", 0.302f}});
+  EXPECT_EQ(from("OVER"),
+            "OVER        \t\t     0.000\t   -0.01530\t        n/a\tNOREAD\n"
+            "BIG         \t\t     0.000\t   -0.01530\t        n/a\tNOREAD\n"
+            "W1          \t\t     0.000\t   -0.01530\t        n/a\tCOMMA\n"
+            "OK          \t\t     0.302\t    1.05459\t    0.05265\n"
+            "\n"
+            "End of report.\n");
+}
+
+TEST_F(WriterStatisticsTest, AFailedFitFlagsEverySampleNoCal) {
+  write_block({{"BLANK     ", 1.0f, 0.0f}, {"STANDARD 1", 1.0f, 0.1f}, {"STANDARD 2", 1.0f, 0.2f}},
+              {{"S1          ", 0.5f}, {"S2          ", 0.0f, ReadingKind::no_number}});
+  EXPECT_EQ(from("Calibration"),
+            "Calibration statistics: not available (no calibration line)\n"
+            "\n"
+            "\n"
+            "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\n"
+            "======\t\t\t==========\t=================\t==========\t====\n"
+            "S1          \t\t     0.500\t    0.50000\t        n/a\tNOCAL\n"
+            "S2          \t\t     0.000\t    0.00000\t        n/a\tNOREAD\n"
+            "\n"
+            "End of report.\n");
+}
+
+TEST_F(WriterStatisticsTest, ATwoPointCurveFlagsOnlyAboveTheRange) {
+  write_block({{"BLANK     ", 0.0f, 0.0f}, {"STANDARD 1", 1.0f, 0.1f}},
+              {{"S1          ", 0.05f}, {"S2          ", 0.2f}, {"S3          ", -0.01f}});
+  EXPECT_EQ(from("Calibration"),
+            "Calibration statistics: not available (a 2-point curve)\n"
+            "\n"
+            "\n"
+            "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\n"
+            "======\t\t\t==========\t=================\t==========\t====\n"
+            "S1          \t\t     0.050\t    0.50000\t        n/a\n"
+            "S2          \t\t     0.200\t    2.00000\t        n/a\t>CAL\n"
+            "S3          \t\t    -0.010\t   -0.10000\t        n/a\n"
+            "\n"
+            "End of report.\n");
+}
+
+TEST_F(WriterStatisticsTest, APointWithoutAReadingMakesTheStatisticsUnavailable) {
+  write_block(kFivePoints, {{"S1          ", 0.302f}}, true);
+  EXPECT_EQ(from("Calibration"),
+            "Calibration statistics: not available (a point without a reading)\n"
+            "\n"
+            "\n"
+            "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\n"
+            "======\t\t\t==========\t=================\t==========\t====\n"
+            "S1          \t\t     0.302\t    1.05459\t        n/a\n"
+            "\n"
+            "End of report.\n");
+}
+
+TEST_F(WriterStatisticsTest, AlphaShowsInTheBlockAndTheHeading) {
+  settings_.alpha = 0.01;
+  write_block(kFivePoints, {});
+  EXPECT_NE(text().find("Calibration statistics (alpha = 0.01, 3 degrees of freedom)\n"),
+            std::string::npos);
+  EXPECT_NE(text().find("Decision limit (x_c)         : 0.08028 mg/L\n"), std::string::npos);
+  EXPECT_NE(text().find("Quantification limit (x_q)   : 0.29444 mg/L\n"), std::string::npos);
+  EXPECT_NE(text().find("\t+/- (99 %)\tFlag\n"), std::string::npos);
+}
+
+TEST_F(WriterStatisticsTest, ShortestTexts) {
+  const std::pair<double, const char*> alphas[] = {
+      {0.05, "0.05"}, {0.01, "0.01"}, {0.001, "0.001"}, {0.1, "0.1"}, {0.025, "0.025"}};
+  for (const auto& [alpha, text] : alphas) EXPECT_EQ(shortest_decimal(alpha), text);
+  const std::pair<double, const char*> levels[] = {
+      {0.05, "95"}, {0.01, "99"}, {0.001, "99.9"}, {0.1, "90"}, {0.025, "97.5"},
+      {0.0001, "99.99"}, {0.3, "70"}, {0.12345, "87.655"}};
+  for (const auto& [alpha, text] : levels) EXPECT_EQ(confidence_percent(alpha), text);
+}
+
+TEST_F(WriterStatisticsTest, TheBlockCrossesAPageBoundaryLikeAnyLine) {
+  settings_.paginate = 1;
+  settings_.page_length = 25;
+  write_block(kFivePoints, {{"S1          ", 0.302f}, {"S2          ", 0.031f}});
+  // 21 lines before the block: four of its lines fit, the fifth begins
+  // page 2, whose sample heading then only carries the page number.
+  EXPECT_EQ(from("Calibration"),
+            "Calibration statistics (alpha = 0.05, 3 degrees of freedom)\n"
+            "Residual standard deviation  : 0.00420\n"
+            "Method standard deviation    : 0.01486 mg/L\n"
+            "Relative method deviation    : 2.01 %\n"
+            "\fFILE: D:\\DATA\\BATCH7.TXT\n"
+            "Decision limit (x_c)         : 0.04161 mg/L\n"
+            "Detection limit (x_d)        : 0.08321 mg/L\n"
+            "Quantification limit (x_q)   : 0.16368 mg/L\n"
+            "\n"
+            "\n"
+            "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\t\tPage 2\n"
+            "======\t\t\t==========\t=================\t==========\t====\n"
+            "S1          \t\t     0.302\t    1.05459\t    0.05265\n"
+            "S2          \t\t     0.031\t    0.09452\t    0.05523\t<LOQ\n"
+            "\n"
+            "End of report.\n");
+  EXPECT_EQ(state_.page.page_number, 2);
+  EXPECT_EQ(state_.page.line_count, 1 + 4 + 2 + 2);
+}
+
+TEST_F(WriterStatisticsTest, LaterPagesKeepThePageTextAtTheEndOfTheWiderHeading) {
+  settings_.paginate = 1;
+  settings_.page_length = 40;
+  std::vector<Sample> many(40, {"S           ", 0.302f});
+  write_block(kFivePoints, many);
+  // First page: 13 + 5 + 3 + 8 + 2 = 31 lines, then 9 rows.
+  std::string all = text();
+  std::size_t page2 = all.find("\fFILE: D:\\DATA\\BATCH7.TXT\n\nSample");
+  ASSERT_NE(page2, std::string::npos);
+  EXPECT_EQ(all.substr(page2 + 26),
+            "\nSample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\t\tPage 2\n"
+            "======\t\t\t==========\t=================\t==========\t====\n" +
+                [] {
+                  std::string rows;
+                  for (int i = 0; i < 31; ++i)
+                    rows += "S           \t\t     0.302\t    1.05459\t    0.05265\n";
+                  return rows;
+                }() +
+                "\nEnd of report.\n");
+}
+
+TEST_F(WriterStatisticsTest, CommaSeparatedTableAndColumns) {
+  settings_.csv_output = 1;
+  write_block(kFivePoints, kFourSamples);
+  std::string all = text();
+  EXPECT_EQ(all.substr(all.find("\"STANDARD 4\"")),
+            "\"STANDARD 4\",0.566,2.00000\n"
+            "\n"
+            "\"Statistic\",\"Value\",\"Unit\"\n"
+            "\"points\",5,\"\"\n"
+            "\"slope\",0.28227,\"abs/(mg/L)\"\n"
+            "\"intercept\",0.004,\"abs\"\n"
+            "\"r\",0.99987,\"\"\n"
+            "\"alpha\",0.05,\"\"\n"
+            "\"degrees of freedom\",3,\"\"\n"
+            "\"s(y)\",0.00420,\"abs\"\n"
+            "\"s(x0)\",0.01486,\"mg/L\"\n"
+            "\"V(x0)\",2.01,\"%\"\n"
+            "\"x_c\",0.04161,\"mg/L\"\n"
+            "\"x_d\",0.08321,\"mg/L\"\n"
+            "\"x_q\",0.16368,\"mg/L\"\n"
+            "\n"
+            "\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"\n"
+            "\"LOW         \",0.031,0.09452,0.05523,\"<LOQ\"\n"
+            "\"MID         \",0.302,1.05459,0.05265,\"\"\n"
+            "\"HIGH        \",0.700,2.46457,0.07276,\">CAL\"\n"
+            "\"ZERO        \",0.000,-0.01530,0.05644,\"ND\"\n");
+}
+
+TEST_F(WriterStatisticsTest, CommaSeparatedGapsAreEmptyFields) {
+  settings_.csv_output = 1;
+  write_block({{"BLANK     ", 1.0f, 0.0f}, {"STANDARD 1", 1.0f, 0.1f}},
+              {{"S\"1\"        ", 0.5f}, {"S2          ", 0.0f, ReadingKind::no_number}});
+  std::string all = text();
+  EXPECT_EQ(all.substr(all.find("\"Statistic\"")),
+            "\"Statistic\",\"Value\",\"Unit\"\n"
+            "\"points\",2,\"\"\n"
+            "\"slope\",,\"abs/(mg/L)\"\n"
+            "\"intercept\",,\"abs\"\n"
+            "\"r\",,\"\"\n"
+            "\"alpha\",0.05,\"\"\n"
+            "\"degrees of freedom\",0,\"\"\n"
+            "\"s(y)\",,\"abs\"\n"
+            "\"s(x0)\",,\"mg/L\"\n"
+            "\"V(x0)\",,\"%\"\n"
+            "\"x_c\",,\"mg/L\"\n"
+            "\"x_d\",,\"mg/L\"\n"
+            "\"x_q\",,\"mg/L\"\n"
+            "\n"
+            "\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"\n"
+            "\"S\"\"1\"\"        \",0.500,0.50000,,\"NOCAL\"\n"
+            "\"S2          \",0.000,0.00000,,\"NOREAD\"\n");
+}
+
+}  // namespace
+}  // namespace calreg
