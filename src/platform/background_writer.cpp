@@ -15,9 +15,9 @@ constexpr std::size_t kThreadStackBytes = 256 * 1024;
 
 }  // namespace
 
-BackgroundWriter::BackgroundWriter(File& file, std::size_t buffer_size) : file_(file) {
+BackgroundWriter::BackgroundWriter(File& file, std::size_t buffer_size)
+    : file_(file), buffer_size_(buffer_size) {
   free_.reserve(kBuffersInFlight);
-  for (std::size_t i = 0; i < kBuffersInFlight; ++i) free_.emplace_back(buffer_size);
 }
 
 std::unique_ptr<BackgroundWriter> BackgroundWriter::start(File& file,
@@ -54,13 +54,18 @@ BackgroundWriter::~BackgroundWriter() {
 // no system call.
 std::vector<char> BackgroundWriter::hand_over(std::vector<char> full, std::size_t used) {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (free_.empty() && buffers_made_ < kBuffersInFlight) {
+    free_.emplace_back(buffer_size_);
+    ++buffers_made_;
+  }
+  if (free_.empty() && thread_waiting_) work_ready_.notify_one();
   caller_waiting_ = true;
   block_done_.wait(lock, [this] { return !free_.empty(); });
   caller_waiting_ = false;
   std::vector<char> empty = std::move(free_.back());
   free_.pop_back();
   queued_.push_back(Block{std::move(full), used});
-  bool wake = thread_waiting_ && (queued_.size() >= kWakeBatch || free_.empty());
+  bool wake = thread_waiting_ && queued_.size() >= kWakeBatch;
   lock.unlock();
   if (wake) work_ready_.notify_one();
   return empty;

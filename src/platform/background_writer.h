@@ -1,6 +1,6 @@
 // A thread that writes a file's blocks, in the order they were handed
-// over, while the caller fills the next ones. A fixed ring of buffers
-// bounds the memory. The thread never throws, never checks for a break,
+// over, while the caller fills the next ones. A fixed number of buffers
+// at most bounds the memory. The thread never throws, never checks for a break,
 // takes no signal and touches neither the console nor the host: its only
 // outcome is the first error number, which the caller collects. After an
 // error it writes nothing more, so that the file never holds a gap.
@@ -21,8 +21,10 @@ namespace calreg {
 
 class BackgroundWriter {
  public:
-  // Blocks in flight at most, besides the one the caller fills.
-  static constexpr std::size_t kBuffersInFlight = 32;
+  // Blocks in flight at most, besides the one the caller fills. Buffers
+  // are made only as they are needed: a run of small reports, told after
+  // each one, needs one or two.
+  static constexpr std::size_t kBuffersInFlight = 24;
   // The thread is woken when this many blocks wait, or when the caller
   // needs them written: one wake-up a batch, not one a block.
   static constexpr std::size_t kWakeBatch = 8;
@@ -60,6 +62,8 @@ class BackgroundWriter {
   std::condition_variable block_done_;  // the caller waits for buffers
   std::deque<Block> queued_;
   std::vector<std::vector<char>> free_;
+  std::size_t buffer_size_;
+  std::size_t buffers_made_ = 0;
   bool writing_ = false;   // a block is being written outside the lock
   bool thread_waiting_ = false;
   bool caller_waiting_ = false;
