@@ -38,10 +38,12 @@ std::unique_ptr<BackgroundWriter> BackgroundWriter::start(File& file,
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
   if (result != 0) return nullptr;
+  writer->started_ = true;
   return writer;
 }
 
 BackgroundWriter::~BackgroundWriter() {
+  if (!started_) return;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     stopping_ = true;

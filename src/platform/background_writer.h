@@ -57,6 +57,7 @@ class BackgroundWriter {
 
   File& file_;
   pthread_t thread_{};
+  bool started_ = false;
   std::mutex mutex_;
   std::condition_variable work_ready_;  // the thread waits for blocks
   std::condition_variable block_done_;  // the caller waits for buffers
