@@ -23,17 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> copies_in(const std::string& directory) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind("CALRE", 0) == 0 && name.size() > 4 &&
-        name.substr(name.size() - 4) == ".$$$")
-      found.push_back(name);
-  }
-  return found;
-}
-
 constexpr int kReports = 300;
 
 // Many reports, most of which raise warnings, and results of several

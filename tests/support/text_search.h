@@ -1,10 +1,11 @@
-// Small text helpers the tests share: how often a text occurs, and the DOS
-// form CALREG shows for a host path.
+// Small helpers the tests share: how often a text occurs, the DOS form
+// CALREG shows for a host path, and the temporary copies left behind.
 #pragma once
 
 #include <cctype>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace calreg::testing {
 
@@ -22,5 +23,8 @@ inline std::string dos_name(const std::string& host_path) {
     name += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }
+
+// Names of the temporary copies (CALREn.$$$) left in a host directory.
+std::vector<std::string> copies_in(const std::string& directory);
 
 }  // namespace calreg::testing
