@@ -16,29 +16,12 @@
 #include <thread>
 
 #include "support/run_binary.h"
+#include "support/text_search.h"
 
 namespace calreg::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> copies_in(const std::string& directory) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind("CALRE", 0) == 0 && name.size() > 4 &&
-        name.substr(name.size() - 4) == ".$$$")
-      found.push_back(name);
-  }
-  return found;
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
 
 constexpr int kReports = 300;
 
@@ -57,7 +40,7 @@ class ConsoleStreamsTest : public ::testing::Test {
     ASSERT_EQ(undisturbed_.status, 0) << undisturbed_.err.substr(0, 500);
     reference_ = mask_report_time(read_host_file(dir / "ALL.REP"));
     ASSERT_GT(reference_.size(), 3u * 65536);
-    ASSERT_GT(count(undisturbed_.err, "WARNING"), 100u);
+    ASSERT_GT(count_of(undisturbed_.err, "WARNING"), 100u);
   }
   RunResult run(std::vector<std::string> args, RunOptions options = {}) {
     options.arguments = std::move(args);
@@ -124,7 +107,7 @@ TEST_F(ConsoleStreamsTest, ANonBlockingConsoleReadSlowlyLosesNoLine) {
   options.read_delay_ms = 300;
   RunResult r = run({"*.TXT", "ALL.REP"}, options);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(count(r.out, "==>"), static_cast<std::size_t>(kReports));
+  EXPECT_EQ(count_of(r.out, "==>"), static_cast<std::size_t>(kReports));
   EXPECT_TRUE(r.out == undisturbed_.out) << "standard output differs";
   EXPECT_TRUE(r.err == undisturbed_.err) << "standard error differs";
   EXPECT_TRUE(mask_report_time(read_host_file(dir / "ALL.REP")) == reference_);

@@ -17,29 +17,12 @@
 
 #include "support/as_user.h"
 #include "support/run_binary.h"
+#include "support/text_search.h"
 
 namespace calreg::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string example(const std::string& name) {
-  return read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/" + name);
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
-
-// The DOS form CALREG shows for a host path below "/".
-std::string dos_name(const std::string& host_path) {
-  std::string name = "C:";
-  for (char c : host_path) name += c == '/' ? '\\' : static_cast<char>(std::toupper(c));
-  return name;
-}
 
 class EnvironmentTest : public ::testing::Test {
  protected:
@@ -54,7 +37,7 @@ class EnvironmentTest : public ::testing::Test {
 TEST_F(EnvironmentTest, AUmaskThatTakesEverythingAwayStillGivesTheWholeBlock) {
   if (!can_run_as_nobody())
     GTEST_SKIP() << "needs root, setpriv, and a build tree and TMPDIR that nobody can reach";
-  write_host_file(dir / "PB1003.TXT", example("PB1003.TXT"));
+  write_host_file(dir / "PB1003.TXT", read_example("PB1003.TXT"));
   open_to_everyone(dir.path());
   RunOptions options;
   options.directory = dir.path();
@@ -67,7 +50,7 @@ TEST_F(EnvironmentTest, AUmaskThatTakesEverythingAwayStillGivesTheWholeBlock) {
   EXPECT_NE(results.find("S-1003-04   \t\t     0.188\t    3.54921\r\n"),
             std::string::npos)
       << results;
-  EXPECT_EQ(count(results, "End of report."), 1u);
+  EXPECT_EQ(count_of(results, "End of report."), 1u);
   EXPECT_FALSE(fs::exists(dir / "CALRE0.$$$"));
 }
 
@@ -84,10 +67,10 @@ TEST_F(EnvironmentTest, ASearchNeverDeliversTemporaryCopies) {
   RunResult r = run({"*.*", "out.lst"});
 
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(count(r.out, " ==> "), 2u) << r.out;
+  EXPECT_EQ(count_of(r.out, " ==> "), 2u) << r.out;
   EXPECT_NE(r.out.find("\tA.TXT        ==> "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\tCALRE7A.$$$  ==> "), std::string::npos) << r.out;
-  EXPECT_EQ(count(read_host_file(dir / "OUT.LST"), "End of report."), 2u);
+  EXPECT_EQ(count_of(read_host_file(dir / "OUT.LST"), "End of report."), 2u);
 }
 
 // A results file that another run holds (its lock stands for that run) is
@@ -113,13 +96,13 @@ TEST_F(EnvironmentTest, ASecondRunOnAResultsFileInUseStopsBeforeTouchingIt) {
 
   r = run({"A", "same"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(count(read_host_file(dir / "SAME.REP"), "End of report."), 1u);
+  EXPECT_EQ(count_of(read_host_file(dir / "SAME.REP"), "End of report."), 1u);
 }
 
 // An existing output that no one may write is refused, also when CALREG
 // runs as root (as these tests do), who could write it all the same.
 TEST_F(EnvironmentTest, AnOutputWithoutAnyWriteBitIsRefusedWhoeverRuns) {
-  write_host_file(dir / "PB1003.TXT", example("PB1003.TXT"));
+  write_host_file(dir / "PB1003.TXT", read_example("PB1003.TXT"));
   for (fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                          fs::perms::none, fs::perms::owner_exec}) {
     SCOPED_TRACE(static_cast<int>(mode));
@@ -140,7 +123,7 @@ TEST_F(EnvironmentTest, AnOutputWithoutAnyWriteBitIsRefusedWhoeverRuns) {
   write_host_file(dir / "KEEP.REP", "keep\n");
   fs::permissions(dir / "KEEP.REP", fs::perms::group_write);
   EXPECT_EQ(run({"PB1003", "keep"}).status, 0);
-  EXPECT_EQ(count(read_host_file(dir / "KEEP.REP"), "End of report."), 1u);
+  EXPECT_EQ(count_of(read_host_file(dir / "KEEP.REP"), "End of report."), 1u);
 }
 
 // The working directory is renamed while the run goes through thousands of
@@ -184,10 +167,10 @@ TEST_F(EnvironmentTest, AWorkingDirectoryRenamedDuringTheRunLosesNothing) {
 
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
   ASSERT_TRUE(fs::exists(dir / "elsewhere"));
-  EXPECT_EQ(count(console, " ==> "), static_cast<std::size_t>(kReports));
+  EXPECT_EQ(count_of(console, " ==> "), static_cast<std::size_t>(kReports));
   const std::string results = read_host_file(dir / "elsewhere/ALL.REP");
-  EXPECT_EQ(count(results, "End of report."), static_cast<std::size_t>(kReports));
-  EXPECT_EQ(count(results, "S1          "), static_cast<std::size_t>(kReports));
+  EXPECT_EQ(count_of(results, "End of report."), static_cast<std::size_t>(kReports));
+  EXPECT_EQ(count_of(results, "S1          "), static_cast<std::size_t>(kReports));
   for (const auto& entry : fs::directory_iterator(dir / "elsewhere"))
     EXPECT_NE(entry.path().filename().string().rfind("CALRE", 0), 0u);
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "support/run_binary.h"
+#include "support/text_search.h"
 
 namespace calreg::testing {
 namespace {
@@ -21,29 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDiskFull = "Insufficient disk space!";
-
-std::string example(const std::string& name) {
-  return read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/" + name);
-}
-
-// Names of the temporary copies left in a directory.
-std::vector<std::string> copies_in(const std::string& directory) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind("CALRE", 0) == 0 && name.size() > 4 &&
-        name.substr(name.size() - 4) == ".$$$")
-      found.push_back(name);
-  }
-  return found;
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
 
 class FaultTest : public ::testing::Test {
  protected:
@@ -60,7 +38,7 @@ class FaultTest : public ::testing::Test {
 // in the middle, and within the last bytes that only the final close
 // writes. Each time the results file is removed and the user told.
 TEST_F(FaultTest, FullDiskUnderTheResultsFileRemovesItAtEveryPoint) {
-  const std::string report = example("PB1003.TXT");
+  const std::string report = read_example("PB1003.TXT");
   for (int i = 0; i < 300; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "R%03d.TXT", i);
@@ -91,8 +69,8 @@ TEST_F(FaultTest, FullDiskUnderTheResultsFileRemovesItAtEveryPoint) {
 // stops with a clear message, the half copy is gone, and the block of
 // the report before it survives in the results file.
 TEST_F(FaultTest, FullTemporaryDirectoryStopsTheRunAndRemovesTheCopy) {
-  write_host_file(dir / "A.TXT", example("PB1003.TXT"));
-  std::string big = example("PB1003.TXT");
+  write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
+  std::string big = read_example("PB1003.TXT");
   while (big.size() < 16384) big += "S-FILLER    1    1            0.150\n";
   write_host_file(dir / "B.TXT", big);
   fs::create_directory(dir / "tmp");
@@ -108,7 +86,7 @@ TEST_F(FaultTest, FullTemporaryDirectoryStopsTheRunAndRemovesTheCopy) {
   EXPECT_TRUE(copies_in(dir / "tmp").empty());
   EXPECT_TRUE(copies_in(dir.path()).empty());
   std::string results = read_host_file(dir / "ALL.REP");
-  EXPECT_EQ(count(results, "REPORT FILE: "), 1u);
+  EXPECT_EQ(count_of(results, "REPORT FILE: "), 1u);
   EXPECT_NE(results.find("A.TXT\r\n"), std::string::npos);
   EXPECT_EQ(results.substr(results.size() - 18), "\r\nEnd of report.\r\n");
   EXPECT_EQ(read_host_file(dir / "B.TXT"), big);
@@ -118,7 +96,7 @@ TEST_F(FaultTest, FullTemporaryDirectoryStopsTheRunAndRemovesTheCopy) {
 // either: the results file is not left cut in the middle of a block
 // without a word, it is removed as on any full disk.
 TEST_F(FaultTest, BlocksThatNoLongerFitWhenTheRunStopsAreNotLeftCut) {
-  const std::string report = example("PB1003.TXT");
+  const std::string report = read_example("PB1003.TXT");
   for (int i = 0; i < 10; ++i) write_host_file(dir / ("R" + std::to_string(i) + ".TXT"), report);
   std::string big = report;
   while (big.size() < 16384) big += "S-FILLER    1    1            0.150\n";
@@ -137,7 +115,7 @@ TEST_F(FaultTest, BlocksThatNoLongerFitWhenTheRunStopsAreNotLeftCut) {
 }
 
 TEST_F(FaultTest, TmpNamingAFileFallsBackToTheCurrentDirectory) {
-  write_host_file(dir / "A.TXT", example("PB1003.TXT"));
+  write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
   write_host_file(dir / "plain", "not a directory");
   RunOptions options;
   options.environment["TMP"] = dir / "plain";
@@ -151,7 +129,7 @@ TEST_F(FaultTest, TmpNamingAFileFallsBackToTheCurrentDirectory) {
 // /proc/self exists and holds no CALRE0.$$$, so the name is free, but
 // nothing can be created there: the copy cannot be opened.
 TEST_F(FaultTest, UnwritableTmpStopsWithTheTemporaryFileMessage) {
-  write_host_file(dir / "A.TXT", example("PB1003.TXT"));
+  write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
   RunOptions options;
   options.environment["TMP"] = "/proc/self";
   RunResult r = run({"A"}, options);
@@ -161,7 +139,7 @@ TEST_F(FaultTest, UnwritableTmpStopsWithTheTemporaryFileMessage) {
 }
 
 TEST_F(FaultTest, TakenEarlyNumbersAreSkippedAndLeftUntouched) {
-  write_host_file(dir / "A.TXT", example("PB1003.TXT"));
+  write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
   fs::create_directory(dir / "tmp");
   for (int i = 0; i < 10; ++i)
     write_host_file(dir / ("tmp/CALRE" + std::to_string(i) + ".$$$"), "keep " + std::to_string(i));
@@ -179,7 +157,7 @@ TEST_F(FaultTest, TakenEarlyNumbersAreSkippedAndLeftUntouched) {
 // Entries that are no regular files are never delivered by the search:
 // named alone they match nothing; among reports they are passed over.
 TEST_F(FaultTest, FifosDevicesAndBrokenLinksAreNeverReadAsReports) {
-  write_host_file(dir / "A.TXT", example("PB1003.TXT"));
+  write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
   ASSERT_EQ(mkfifo((dir / "FIFO.TXT").c_str(), 0644), 0);
   fs::create_symlink("/dev/null", dir / "DEV.TXT");
   fs::create_symlink(dir / "missing", dir / "DANGLING.TXT");
@@ -187,14 +165,14 @@ TEST_F(FaultTest, FifosDevicesAndBrokenLinksAreNeverReadAsReports) {
 
   RunResult all = run({"*.TXT", "ALL.REP"});
   EXPECT_EQ(all.status, 0) << all.err;
-  EXPECT_EQ(count(all.out, "==>"), 1u) << all.out;
+  EXPECT_EQ(count_of(all.out, "==>"), 1u) << all.out;
   EXPECT_NE(all.out.find("\tA.TXT        ==> "), std::string::npos);
 
   for (const char* name : {"FIFO.TXT", "DEV.TXT", "DANGLING.TXT", "LOOP.TXT"}) {
     SCOPED_TRACE(name);
     RunResult r = run({name, "ONE.REP"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(count(r.out, "==>"), 0u);
+    EXPECT_EQ(count_of(r.out, "==>"), 0u);
     EXPECT_NE(r.err.find(": No such file or directory\n"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "ONE.REP"));
   }
@@ -205,16 +183,16 @@ TEST_F(FaultTest, FifosDevicesAndBrokenLinksAreNeverReadAsReports) {
 // Host names that are no DOS names: blanks, bytes beyond ASCII, and a
 // backslash, which a DOS name reads as a separator.
 TEST_F(FaultTest, OddHostNamesGiveAResultOrAClearMessage) {
-  const std::string report = example("PB1003.TXT");
+  const std::string report = read_example("PB1003.TXT");
   write_host_file(dir / "MY REPORT.TXT", report);
   write_host_file(dir / "CAF\xC3\x89.TXT", report);
   write_host_file(dir / "Z.TXT", report);
 
   RunResult r = run({"*.TXT", "ALL.REP"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(count(r.out, "==>"), 3u) << r.out;
+  EXPECT_EQ(count_of(r.out, "==>"), 3u) << r.out;
   std::string results = read_host_file(dir / "ALL.REP");
-  EXPECT_EQ(count(results, "End of report."), 3u);
+  EXPECT_EQ(count_of(results, "End of report."), 3u);
   EXPECT_NE(results.find("MY REPORT.TXT\r\n"), std::string::npos);
   EXPECT_NE(results.find("CAF\xC3\x89.TXT\r\n"), std::string::npos);
 
@@ -226,7 +204,7 @@ TEST_F(FaultTest, OddHostNamesGiveAResultOrAClearMessage) {
   write_host_file(dir / "A/B.TXT", "decoy, not a report\n");
   RunResult b = run({"*.TXT", "ALL2.REP"});
   EXPECT_EQ(b.status, 0) << b.err;
-  EXPECT_EQ(count(b.out, "==>"), 3u) << b.out;
+  EXPECT_EQ(count_of(b.out, "==>"), 3u) << b.out;
   EXPECT_EQ(b.out.find("B.TXT "), std::string::npos);
   EXPECT_TRUE(copies_in(dir.path()).empty());
   EXPECT_EQ(read_host_file(dir / "A\\B.TXT"), report);
@@ -236,7 +214,7 @@ TEST_F(FaultTest, OddHostNamesGiveAResultOrAClearMessage) {
 // The last sample stands after the hole, so the whole file was read; the
 // peak memory stays that of a small report (a few MiB; both are printed).
 TEST_F(FaultTest, ASparseReportOfSeveralGiBKeepsMemoryConstant) {
-  write_host_file(dir / "SMALL.TXT", example("PB1003.TXT"));
+  write_host_file(dir / "SMALL.TXT", read_example("PB1003.TXT"));
   RunResult small = run({"SMALL"});
   ASSERT_EQ(small.status, 0) << small.err;
 
@@ -244,7 +222,7 @@ TEST_F(FaultTest, ASparseReportOfSeveralGiBKeepsMemoryConstant) {
   {
     int fd = open((dir / "BIG.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
-    std::string head = example("PB1003.TXT");
+    std::string head = read_example("PB1003.TXT");
     ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
     const std::string tail = "\nS-LAST      1    1            0.150\n";
     ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), kSize),
@@ -275,11 +253,11 @@ TEST_F(FaultTest, TenThousandReportsInOneRun) {
   }
   RunResult r = run({"/C", "DATA/*.TXT", "ALL"});
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
-  EXPECT_EQ(count(r.out, "==>"), static_cast<std::size_t>(kReports));
+  EXPECT_EQ(count_of(r.out, "==>"), static_cast<std::size_t>(kReports));
   std::string results = read_host_file(dir / "ALL.CSV");
-  EXPECT_EQ(count(results, "\"Standard\",\"Abs\",\"Conc\"\r\n"),
+  EXPECT_EQ(count_of(results, "\"Standard\",\"Abs\",\"Conc\"\r\n"),
             static_cast<std::size_t>(kReports));
-  EXPECT_EQ(count(results, "\"S1          \","), static_cast<std::size_t>(kReports));
+  EXPECT_EQ(count_of(results, "\"S1          \","), static_cast<std::size_t>(kReports));
   EXPECT_TRUE(copies_in(dir.path()).empty());
   std::printf("[ 10000 reports ] %.1f s, peak RSS %ld KiB\n", r.seconds, r.max_rss_kb);
 }

@@ -14,29 +14,12 @@
 
 #include "support/as_user.h"
 #include "support/run_binary.h"
+#include "support/text_search.h"
 
 namespace calreg::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string example(const std::string& name) {
-  return read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/" + name);
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
-
-// The DOS form CALREG shows for a host path below "/".
-std::string dos_name(const std::string& host_path) {
-  std::string name = "C:";
-  for (char c : host_path) name += c == '/' ? '\\' : static_cast<char>(std::toupper(c));
-  return name;
-}
 
 class NamesTest : public ::testing::Test {
  protected:
@@ -53,14 +36,14 @@ class NamesTest : public ::testing::Test {
 // that file, and every later step acts on it, not on the link: the removal
 // when nothing matched and the removal after a full disk. The link stays.
 TEST_F(NamesTest, AResultsNameThatIsALinkActsOnTheFileItReaches) {
-  write_host_file(dir / "A.TXT", example("PB1003.TXT"));
+  write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
   write_host_file(dir / "victim", "keep\n");
   fs::create_symlink("victim", dir / "ALL.REP");
 
   RunResult r = run({"A", "all"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(dir / "ALL.REP"));
-  EXPECT_EQ(count(read_host_file(dir / "victim"), "End of report."), 1u);
+  EXPECT_EQ(count_of(read_host_file(dir / "victim"), "End of report."), 1u);
 
   r = run({"nomatch", "all"});
   EXPECT_EQ(r.status, 1);
@@ -70,7 +53,7 @@ TEST_F(NamesTest, AResultsNameThatIsALinkActsOnTheFileItReaches) {
 
   write_host_file(dir / "victim", "keep\n");
   for (int i = 0; i < 10; ++i)
-    write_host_file(dir / ("R" + std::to_string(i) + ".TXT"), example("PB1003.TXT"));
+    write_host_file(dir / ("R" + std::to_string(i) + ".TXT"), read_example("PB1003.TXT"));
   RunOptions full_disk;
   full_disk.file_size_limit = 2048;  // more than a copy, less than the blocks
   full_disk.ignored_signals = {SIGXFSZ};
@@ -187,7 +170,7 @@ TEST_F(NamesTest, DriveLikeHostNamesFromTheSearchOpenTheirOwnEntry) {
   std::size_t own_row = results.find("OWN-SAMPLE");
   EXPECT_GT(own_row, own);
   EXPECT_LT(own_row, other);
-  EXPECT_EQ(count(results, "OTHER-SAMPLE"), 1u);
+  EXPECT_EQ(count_of(results, "OTHER-SAMPLE"), 1u);
 }
 
 // A report named whole by a long host name is found by that name; only
@@ -235,8 +218,8 @@ TEST_F(NamesTest, ABackslashInAHostNameIsWarnedAboutNotPassedOver) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("notes"), std::string::npos);
-  EXPECT_EQ(count(r.out, " ==> "), 1u);
-  EXPECT_EQ(count(read_host_file(dir / "OUT.REP"), "End of report."), 1u);
+  EXPECT_EQ(count_of(r.out, " ==> "), 1u);
+  EXPECT_EQ(count_of(read_host_file(dir / "OUT.REP"), "End of report."), 1u);
 
   fs::remove(dir / "A.TXT");
   r = run({"*.TXT", "out"});
@@ -257,10 +240,10 @@ TEST_F(NamesTest, ControlCharactersInNamesArePrintedAsQuestionMarks) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string results = read_host_file(dir / "OUT.REP");
   EXPECT_NE(results.find("\\A?BATCH      : FORGED.TXT\r\n"), std::string::npos) << results;
-  EXPECT_EQ(count(results, "\nBATCH      : "), 2u);  // each block's own line, no forged one
+  EXPECT_EQ(count_of(results, "\nBATCH      : "), 2u);  // each block's own line, no forged one
   EXPECT_NE(results.find("\\B?C?.TXT\r\n"), std::string::npos);
-  EXPECT_EQ(count(results, "\f"), 3u);  // two blocks and the end of the run
-  EXPECT_EQ(count(results, "S1          "), 2u);
+  EXPECT_EQ(count_of(results, "\f"), 3u);  // two blocks and the end of the run
+  EXPECT_EQ(count_of(results, "S1          "), 2u);
   EXPECT_NE(r.out.find("\tA?BATCH      : FORGED.TXT ==> "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\tB?C?.TXT     ==> "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find('\f'), std::string::npos);

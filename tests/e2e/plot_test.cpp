@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/run_binary.h"
+#include "support/text_search.h"
 
 namespace calreg::testing {
 namespace {
@@ -24,17 +25,6 @@ std::string dos_form(const std::string& host_path) {
   for (char c : fs::canonical(host_path).string())
     dos += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return dos;
-}
-
-std::string example(const std::string& name) {
-  return read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/" + name);
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
 }
 
 bool have(const char* tool) {
@@ -68,7 +58,7 @@ class PlotRunTest : public ::testing::Test {
 };
 
 TEST_F(PlotRunTest, ThePictureIsValidRendersAndIsNamedOnTheConsole) {
-  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  write_host_file(dir / "ZN1105.TXT", read_example("ZN1105.TXT"));
   RunResult r = run({"--plot", "zn1105"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string base = dos_form(dir.path());
@@ -112,7 +102,7 @@ TEST_F(PlotRunTest, HostileNamesGiveAValidDocumentNeverMarkup) {
 }
 
 TEST_F(PlotRunTest, AnEarlierPictureIsReplacedAndAPlantedLinkIsNotFollowed) {
-  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  write_host_file(dir / "ZN1105.TXT", read_example("ZN1105.TXT"));
   ASSERT_EQ(run({"--plot", "zn1105"}).status, 0);
   std::string first = file("ZN1105.SVG");
   write_host_file(dir / "ZN1105.SVG", "old picture");
@@ -143,11 +133,11 @@ TEST_F(PlotRunTest, AnEarlierPictureIsReplacedAndAPlantedLinkIsNotFollowed) {
 }
 
 TEST_F(PlotRunTest, AReportAtThePicturesNameIsLeftUntouched) {
-  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
-  write_host_file(dir / "ZN1105.SVG", example("PB1003.TXT"));
+  write_host_file(dir / "ZN1105.TXT", read_example("ZN1105.TXT"));
+  write_host_file(dir / "ZN1105.SVG", read_example("PB1003.TXT"));
   RunResult r = run({"--plot", "zn1105"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(file("ZN1105.SVG"), example("PB1003.TXT"));
+  EXPECT_EQ(file("ZN1105.SVG"), read_example("PB1003.TXT"));
   EXPECT_NE(r.err.find(dos_form(dir.path()) + "\\ZN1105.SVG is a report file: it is left "
                                               "untouched, the picture is not written!"),
             std::string::npos)
@@ -156,8 +146,8 @@ TEST_F(PlotRunTest, AReportAtThePicturesNameIsLeftUntouched) {
 }
 
 TEST_F(PlotRunTest, APictureThatCannotBeWrittenWarnsTheRunGoesOnAndFails) {
-  write_host_file(dir / "A.TXT", example("PB1003.TXT"));
-  write_host_file(dir / "B.TXT", example("ZN1105.TXT"));
+  write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
+  write_host_file(dir / "B.TXT", read_example("ZN1105.TXT"));
   fs::create_directory(dir / "A.SVG");
   RunResult r = run({"--plot", "*.TXT", "all"});
   EXPECT_EQ(r.status, 1);
@@ -172,7 +162,7 @@ TEST_F(PlotRunTest, APictureThatCannotBeWrittenWarnsTheRunGoesOnAndFails) {
 }
 
 TEST_F(PlotRunTest, TheResultsFileIsNeverTakenForAPicture) {
-  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  write_host_file(dir / "ZN1105.TXT", read_example("ZN1105.TXT"));
   RunResult r = run({"--plot", "zn1105", "zn1105.svg"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(dos_form(dir.path()) +
@@ -183,8 +173,8 @@ TEST_F(PlotRunTest, TheResultsFileIsNeverTakenForAPicture) {
 }
 
 TEST_F(PlotRunTest, TwoReportsOfOneNameDoNotShareAPicture) {
-  write_host_file(dir / "in/ZN1105.DAT", example("PB1003.TXT"));
-  write_host_file(dir / "in/ZN1105.TXT", example("ZN1105.TXT"));
+  write_host_file(dir / "in/ZN1105.DAT", read_example("PB1003.TXT"));
+  write_host_file(dir / "in/ZN1105.TXT", read_example("ZN1105.TXT"));
   RunResult r = run({"--plot", "in/ZN1105.*", "all"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(dos_form(dir.path()) +
@@ -197,7 +187,7 @@ TEST_F(PlotRunTest, TwoReportsOfOneNameDoNotShareAPicture) {
 }
 
 TEST_F(PlotRunTest, FilesWithoutACalibrationGetNoPicture) {
-  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  write_host_file(dir / "ZN1105.TXT", read_example("ZN1105.TXT"));
   ASSERT_EQ(run({"--plot", "zn1105"}).status, 0);
   const std::string picture = file("ZN1105.SVG");
   // "*.*" also finds ZN1105.REP and ZN1105.SVG, before ZN1105.TXT: each is
@@ -241,7 +231,7 @@ TEST_F(PlotRunTest, AHundredThousandSamplesGiveASmallPicture) {
 }
 
 TEST_F(PlotRunTest, PicturesGoBesideTheResultsFile) {
-  write_host_file(dir / "in/ZN1105.TXT", example("ZN1105.TXT"));
+  write_host_file(dir / "in/ZN1105.TXT", read_example("ZN1105.TXT"));
   fs::create_directory(dir / "out");
   RunResult r = run({"--plot", "in/*.TXT", "out/all"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -263,7 +253,7 @@ TEST_F(PlotRunTest, AFailedFitShowsItsPointsAndSaysThereIsNoLine) {
 
 // The README shows the picture of the bundled example ZN1105.TXT.
 TEST_F(PlotRunTest, TheReadmePictureIsInStepWithTheProgram) {
-  write_host_file(dir / "ZN1105.TXT", example("ZN1105.TXT"));
+  write_host_file(dir / "ZN1105.TXT", read_example("ZN1105.TXT"));
   ASSERT_EQ(run({"--plot", "--stats", "zn1105"}).status, 0);
   EXPECT_EQ(file("ZN1105.SVG"), read_host_file(std::string(CALREG_SOURCE_DIR) + "/doc/ZN1105.SVG"))
       << "run: cd examples && calreg --stats --plot ZN1105 /tmp/ && cp /tmp/ZN1105.SVG ../doc/";

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/run_binary.h"
+#include "support/text_search.h"
 
 namespace calreg::testing {
 namespace {
@@ -23,17 +24,6 @@ namespace fs = std::filesystem;
 
 const std::string kAbort = "\nUser-requested abort.  Program aborting ...\n";
 const std::string kDiskFull = "\n\aInsufficient disk space!\n";
-
-std::vector<std::string> copies_in(const std::string& directory) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind("CALRE", 0) == 0 && name.size() > 4 &&
-        name.substr(name.size() - 4) == ".$$$")
-      found.push_back(name);
-  }
-  return found;
-}
 
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;

@@ -30,10 +30,6 @@ std::string crlf(const std::vector<std::string>& lines) {
   return s;
 }
 
-std::string example(const std::string& name) {
-  return read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/" + name);
-}
-
 const std::string kTitle = std::string(29, ' ') + "Calreg Curve Fit v1.00";
 const std::string kNotice = std::string(20, ' ') + "Least-squares results from an AAS report.";
 
@@ -47,7 +43,7 @@ class ResultsTest : public ::testing::Test {
 };
 
 TEST_F(ResultsTest, ThreePointExampleGivesTheWholeTabularBlock) {
-  write_host_file(dir / "PB1003.TXT", example("PB1003.TXT"));
+  write_host_file(dir / "PB1003.TXT", read_example("PB1003.TXT"));
   RunResult r = run({"pb1003"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.substr(r.err.find('\n', r.err.find('\n') + 1) + 1),
@@ -79,7 +75,7 @@ TEST_F(ResultsTest, ThreePointExampleGivesTheWholeTabularBlock) {
 }
 
 TEST_F(ResultsTest, FivePointExampleInCommaSeparatedLayout) {
-  write_host_file(dir / "CU0924.TXT", example("CU0924.TXT"));
+  write_host_file(dir / "CU0924.TXT", read_example("CU0924.TXT"));
   RunResult r = run({"/C", "cu0924"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
@@ -101,10 +97,10 @@ TEST_F(ResultsTest, FivePointExampleInCommaSeparatedLayout) {
 }
 
 TEST_F(ResultsTest, SeveralReportsGoIntoOneFileInNameOrderWithOneFinalFormFeed) {
-  write_host_file(dir / "in/ZN1105.TXT", example("ZN1105.TXT"));
-  write_host_file(dir / "in/cu0924.txt", example("CU0924.TXT"));
-  write_host_file(dir / "in/PB1003.TXT", example("PB1003.TXT"));
-  write_host_file(dir / "in/.hidden.txt", example("PB1003.TXT"));
+  write_host_file(dir / "in/ZN1105.TXT", read_example("ZN1105.TXT"));
+  write_host_file(dir / "in/cu0924.txt", read_example("CU0924.TXT"));
+  write_host_file(dir / "in/PB1003.TXT", read_example("PB1003.TXT"));
+  write_host_file(dir / "in/.hidden.txt", read_example("PB1003.TXT"));
   fs::create_directory(dir / "in/sub.txt");
   RunResult r = run({"/F", "in/*.txt", "all"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -128,7 +124,7 @@ TEST_F(ResultsTest, SeveralReportsGoIntoOneFileInNameOrderWithOneFinalFormFeed) 
 
 TEST_F(ResultsTest, TheExamplesGiveTheirResults) {
   for (const char* name : {"CU0924.TXT", "PB1003.TXT", "ZN1105.TXT"})
-    write_host_file(dir / name, example(name));
+    write_host_file(dir / name, read_example(name));
   RunResult r = run({"*.TXT", "examples"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string all = results("EXAMPLES.REP");
@@ -140,8 +136,8 @@ TEST_F(ResultsTest, TheExamplesGiveTheirResults) {
 
 TEST_F(ResultsTest, AReportNamedAsTheOutputIsNeverEmptied) {
   // What an unquoted *.TXT becomes: the shell passes two report names.
-  const std::string pb = example("PB1003.TXT");
-  write_host_file(dir / "CU0924.TXT", example("CU0924.TXT"));
+  const std::string pb = read_example("PB1003.TXT");
+  write_host_file(dir / "CU0924.TXT", read_example("CU0924.TXT"));
   write_host_file(dir / "PB1003.TXT", pb);
   RunResult r = run({"CU0924.TXT", "PB1003.TXT"});
   EXPECT_EQ(r.status, 1);

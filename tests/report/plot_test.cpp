@@ -8,16 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "support/memory_file.h"
+#include "support/text_search.h"
 
 namespace calreg {
 namespace {
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
+using testing::count_of;
 
 class PlotTest : public ::testing::Test {
  protected:

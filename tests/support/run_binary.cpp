@@ -234,6 +234,10 @@ std::string read_host_file(const std::string& path) {
   return s.str();
 }
 
+std::string read_example(const std::string& name) {
+  return read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/" + name);
+}
+
 void write_host_file(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -67,6 +67,8 @@ std::string mask_report_time(const std::string& results);
 // Host-file helpers for the tests.
 std::string read_host_file(const std::string& path);
 void write_host_file(const std::string& path, const std::string& bytes);
+// A bundled example report (examples/NAME).
+std::string read_example(const std::string& name);
 
 // A fresh directory under the system's temporary directory, removed by the
 // destructor.

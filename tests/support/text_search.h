@@ -1,0 +1,30 @@
+// Small helpers the tests share: how often a text occurs, the DOS form
+// CALREG shows for a host path, and the temporary copies left behind.
+#pragma once
+
+#include <cctype>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace calreg::testing {
+
+inline std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+// The DOS form CALREG shows for a host path below "/".
+inline std::string dos_name(const std::string& host_path) {
+  std::string name = "C:";
+  for (char c : host_path)
+    name += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// Names of the temporary copies (CALREn.$$$) left in a host directory.
+std::vector<std::string> copies_in(const std::string& directory);
+
+}  // namespace calreg::testing
