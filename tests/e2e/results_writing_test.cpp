@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "support/text_search.h"
 
 namespace calreg::testing {
 namespace {
@@ -52,24 +53,6 @@ std::string report_name(int i) {
   return name;
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
-
-std::vector<std::string> copies_in(const std::string& directory) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind("CALRE", 0) == 0 && name.size() > 4 &&
-        name.substr(name.size() - 4) == ".$$$")
-      found.push_back(name);
-  }
-  return found;
-}
-
 // The finished blocks of a results file, each with its heading and up to
 // its end line; what follows the last end line is dropped.
 std::vector<std::string> blocks_of(const std::string& results) {
@@ -92,7 +75,7 @@ std::string without_report_path(const std::string& block) {
 
 // How many of a block's sample lines carry the report's id.
 std::size_t samples_of(const std::string& block, const std::string& id) {
-  return count(block, "\r\n" + id + "-");
+  return count_of(block, "\r\n" + id + "-");
 }
 
 class ResultsWritingTest : public ::testing::Test {
@@ -174,8 +157,8 @@ TEST_F(ResultsWritingTest, ABreakWithBlocksInFlightKeepsTheFinishedOnesInOrder) 
     std::string cut = mask_report_time(read_host_file(dir / "ALL.REP"));
     EXPECT_EQ(complete.compare(0, cut.size(), cut), 0) << "not a prefix of a whole run";
     // R000 to R005 were finished before the signal was even sent.
-    EXPECT_GE(count(cut, kEnd), 6u);
-    EXPECT_LT(count(cut, kEnd), 12u);
+    EXPECT_GE(count_of(cut, kEnd), 6u);
+    EXPECT_LT(count_of(cut, kEnd), 12u);
     EXPECT_TRUE(copies_in(dir / "tmp").empty());
     EXPECT_TRUE(copies_in(dir.path()).empty());
   }
