@@ -165,6 +165,10 @@ class Host {
   virtual int screen_width() = 0;           // columns; 80 without a terminal
   virtual bool console_is_utf8() = 0;
   virtual bool output_is_terminal() = 0;
+  // Whether the DOS form of the current directory names another host
+  // directory (one beside it that differs only in case): names in the
+  // current directory then mean that one.
+  virtual bool current_directory_named_elsewhere() const { return false; }
 
   // Break checking: start sends the break signals to the handler that
   // records them (a signal ignored at start stays ignored); restore puts

@@ -29,8 +29,7 @@ PosixHost::PosixHost(PosixHostConfig config) : config_(std::move(config)) {
   if (root != config_.drive_roots.end() && !current.empty())
     dos_directory = dos_directory_below(root->second, current);
   drives_.set_directory('C', dos_directory);
-  current_reached_by_name_ =
-      root != config_.drive_roots.end() && reaches_current_directory(root->second);
+  if (root != config_.drive_roots.end()) current_by_name_ = current_directory_by_name(root->second);
 }
 
 const DriveContext& PosixHost::drives() const { return drives_; }

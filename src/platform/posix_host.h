@@ -53,6 +53,7 @@ class PosixHost : public Host {
   int screen_width() override;
   bool console_is_utf8() override;
   bool output_is_terminal() override;
+  bool current_directory_named_elsewhere() const override;
   bool break_pending() const override;
   void acknowledge_break() override;
   void start_break_checking() override;
@@ -72,9 +73,10 @@ class PosixHost : public Host {
   // 0 and the resolved paths, or the error number (ENOENT for a drive
   // without a host directory).
   int resolve(std::string_view name, Resolved& resolved) const;
-  // Whether the DOS form of the current directory, resolved from the
-  // root, leads to the current directory itself.
-  bool reaches_current_directory(const std::string& root) const;
+  // Where the DOS form of the current directory, resolved from the root,
+  // leads.
+  enum class CurrentByName { nowhere, itself, elsewhere };
+  CurrentByName current_directory_by_name(const std::string& root) const;
   std::unique_ptr<File> open_descriptor(const std::string& path, int flags,
                                         mode_t mode);
   bool fail(int error);
@@ -82,7 +84,7 @@ class PosixHost : public Host {
   PosixHostConfig config_;
   DriveContext drives_;
   std::string current_host_directory_;  // drive C:'s current directory
-  bool current_reached_by_name_ = false;
+  CurrentByName current_by_name_ = CurrentByName::nowhere;
   int error_ = 0;
   int utf8_console_ = -1;  // unknown until asked
   bool output_quiet_ = false;  // a write to the stream failed

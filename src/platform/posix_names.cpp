@@ -144,17 +144,26 @@ FileIdentity identity_of(const struct stat& status) {
                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
-bool PosixHost::reaches_current_directory(const std::string& root) const {
+// Where the DOS form of the current directory leads by the spelling rule,
+// and whether that is the current directory itself, another directory (a
+// case twin beside it), or nowhere.
+PosixHost::CurrentByName PosixHost::current_directory_by_name(const std::string& root) const {
   const std::string& dos_directory = drives_.directory_of('C');
-  if (dos_directory.empty()) return false;
+  if (dos_directory.empty()) return CurrentByName::nowhere;
   std::string path = root;
   for (const std::string& component : split_components(dos_directory))
     path = join_host(path, resolve_component(path, component));
   struct stat by_name;
   struct stat current;
-  return stat(path.c_str(), &by_name) == 0 &&
-         stat(current_host_directory_.c_str(), &current) == 0 &&
-         identity_of(by_name) == identity_of(current);
+  if (stat(path.c_str(), &by_name) != 0 || !S_ISDIR(by_name.st_mode) ||
+      stat(current_host_directory_.c_str(), &current) != 0)
+    return CurrentByName::nowhere;
+  return identity_of(by_name) == identity_of(current) ? CurrentByName::itself
+                                                      : CurrentByName::elsewhere;
+}
+
+bool PosixHost::current_directory_named_elsewhere() const {
+  return current_by_name_ == CurrentByName::elsewhere;
 }
 
 int PosixHost::resolve(std::string_view name, Resolved& resolved) const {
@@ -177,7 +186,7 @@ int PosixHost::resolve(std::string_view name, Resolved& resolved) const {
     // case twin) wins, the name means the twin.
     const std::string& current = drives_.directory_of('C');
     std::vector<std::string> current_components = split_components(current);
-    bool inside_current = drive == 'C' && current_reached_by_name_ && !current.empty() &&
+    bool inside_current = drive == 'C' && current_by_name_ == CurrentByName::itself && !current.empty() &&
                           components.size() >= current_components.size();
     for (std::size_t i = 0; inside_current && i < current_components.size();
          ++i) {

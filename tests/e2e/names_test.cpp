@@ -134,6 +134,12 @@ TEST_F(NamesTest, ACaseTwinOfTheCurrentDirectoryIsTakenAsSpelled) {
 
   RunResult r = run({"../DATA/x.txt", "../DATA/res"}, in_data);
   EXPECT_EQ(r.status, 0) << r.err;
+  // The user is told that the current directory's name leads elsewhere.
+  EXPECT_NE(r.err.find("\a\t   >>> WARNING: " + dos_name(dir / "f/DATA") +
+                       " names another directory than the current one: names in it "
+                       "mean that one!\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(dir / "f/Data/RES.REP"));
   EXPECT_NE(read_host_file(dir / "f/DATA/RES.REP").find("TWIN-SAMPLE"), std::string::npos);
 
@@ -141,6 +147,12 @@ TEST_F(NamesTest, ACaseTwinOfTheCurrentDirectoryIsTakenAsSpelled) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(fs::exists(dir / "f/Data/RES2.REP"));
   EXPECT_NE(read_host_file(dir / "f/DATA/RES2.REP").find("TWIN-SAMPLE"), std::string::npos);
+
+  // Without the twin, nothing is said.
+  fs::remove_all(dir / "f/DATA");
+  r = run({"x.txt", "res3"}, in_data);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("names another directory"), std::string::npos) << r.err;
 }
 
 // In a directory whose DOS path is too long for a full name, names stay
