@@ -248,6 +248,38 @@ TEST_F(StatisticsRunTest, NotAvailableCasesSayWhy) {
             (std::vector<std::string>{"\"S1          \",0.500,0.50000,,\"NOCAL\""}));
 }
 
+// The reader's verdict on each field reaches the flags: a reading without a
+// number is NOREAD, a decimal comma COMMA, both above every other flag and
+// without an interval; a standard without a reading makes the statistics
+// unavailable.
+TEST_F(StatisticsRunTest, ReadingsThatCannotBeTrustedAreFlagged) {
+  write_host_file(dir / "READ.TXT", make_report(kFive, {{"OVER", "OVER"},
+                                                        {"EMPTY", ""},
+                                                        {"COMMA", "0,302"},
+                                                        {"HUGE", "9.999E+99"},
+                                                        {"MID", "0.302"}}));
+  RunResult r = run({"--stats", "read"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_from(file("READ.REP"), "OVER"),
+            (std::vector<std::string>{
+                "OVER        \t\t     0.000\t   -0.01530\t        n/a\tNOREAD",
+                "EMPTY       \t\t     0.000\t   -0.01530\t        n/a\tNOREAD",
+                "COMMA       \t\t     0.000\t   -0.01530\t        n/a\tCOMMA",
+                "HUGE        \t\t       inf\t        inf\t        n/a\tNOREAD",
+                "MID         \t\t     0.302\t    1.05459\t    0.05265", "",
+                "End of report."}));
+
+  std::vector<Standard> unread = kFive;
+  unread[2].absorbance = "";
+  write_host_file(dir / "GAP.TXT", make_report(unread, {{"MID", "0.302"}}));
+  r = run({"--stats", "gap"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("No absorbance for STANDARD 2, taken as 0!"), std::string::npos);
+  EXPECT_NE(file("GAP.REP").find(
+                "\r\nCalibration statistics: not available (a point without a reading)\r\n"),
+            std::string::npos);
+}
+
 TEST_F(StatisticsRunTest, AlphaOfOnePercent) {
   write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
   RunResult r = run({"cal5", "--alpha=0.01", "--stats"});
