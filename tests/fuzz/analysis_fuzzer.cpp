@@ -27,6 +27,7 @@
 #include "report/normaliser.h"
 #include "report/reader.h"
 #include "support/fake_host.h"
+#include "support/utf8_model.h"
 
 namespace {
 
@@ -43,22 +44,7 @@ void check(bool ok, const char* what) {
 
 constexpr char kPlaceholder = '\x7f';
 
-// The length of the well-formed UTF-8 sequence (RFC 3629) at `i`, or 0.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t k) {
-    return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u;
-  };
-  auto in = [](unsigned b, unsigned low, unsigned high) { return b >= low && b <= high; };
-  unsigned b0 = byte(i), b1 = byte(i + 1), b2 = byte(i + 2), b3 = byte(i + 3);
-  if (in(b0, 0xC2, 0xDF) && in(b1, 0x80, 0xBF)) return 2;
-  unsigned low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
-  if (in(b0, 0xE0, 0xEF) && in(b1, low, high) && in(b2, 0x80, 0xBF)) return 3;
-  low = b0 == 0xF0 ? 0x90 : 0x80;
-  high = b0 == 0xF4 ? 0x8F : 0xBF;
-  if (in(b0, 0xF0, 0xF4) && in(b1, low, high) && in(b2, 0x80, 0xBF) && in(b3, 0x80, 0xBF))
-    return 4;
-  return 0;
-}
+using calreg::testing::utf8_length;
 
 // The cleaning rules, written out independently of the normaliser.
 std::string expected_copy(std::string_view report) {
