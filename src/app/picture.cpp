@@ -88,15 +88,16 @@ bool RunPictures::write(Host& host, const AnalysisState& state, const PlotPoints
   if (points.standard_count() == 0) return true;
   const std::string picture = picture_name(host, output_name_, report.name);
   if (picture == last_picture_) {
-    return warn(host, printable_name(picture) + " holds the picture of " + last_report_ + " from this run: " +
-                          "the picture of " + report.name + " is not written!");
+    return warn(host, printable_name(picture) + " holds the picture of " +
+                          printable_name(last_report_) + " from this run: the picture of " +
+                          printable_name(report.name) + " is not written!");
   }
   if (!write_picture(host, state, points, picture, report.name, results_, report.identity))
     return false;
   last_picture_ = picture;
   last_report_ = report.name;
   host.write_console(ConsoleStream::output,
-                     "\t" + std::string(12, ' ') + " ==> " + picture + "\n");
+                     "\t" + std::string(12, ' ') + " ==> " + printable_name(picture) + "\n");
   return true;
 }
 

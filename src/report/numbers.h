@@ -26,6 +26,12 @@ enum class ReadingKind {
   decimal_comma,  // a number followed at once by a comma and a digit
 };
 
+// Whether the field held a number that could be read at all (a decimal
+// comma still gives the digits before it).
+inline bool has_usable_number(ReadingKind kind) {
+  return kind != ReadingKind::no_number && kind != ReadingKind::out_of_range;
+}
+
 // A field's value, exactly as read_number_at gives it, and what it held.
 struct Reading {
   float value = 0;

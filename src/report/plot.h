@@ -61,8 +61,7 @@ class PlotPoints {
 
  private:
   static bool drawable(float absorbance, float concentration, ReadingKind kind) {
-    return kind != ReadingKind::no_number && kind != ReadingKind::out_of_range &&
-           std::isfinite(absorbance) && !std::isnan(concentration);
+    return has_usable_number(kind) && std::isfinite(absorbance) && !std::isnan(concentration);
   }
   void keep_sample(std::string_view name, float absorbance, float concentration,
                    ReadingKind kind, SampleFlag flag);

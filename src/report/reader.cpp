@@ -120,10 +120,6 @@ int read_report_header(AnalysisState& state, CopyReader& copy) {
          !header.batch_name.empty();
 }
 
-bool unread(Reading reading) {
-  return reading.kind == ReadingKind::no_number || reading.kind == ReadingKind::out_of_range;
-}
-
 int read_standard_line(AnalysisState& state, CopyReader& copy, ReadingWarnings& warnings,
                        std::string_view key) {
   std::string_view line;
@@ -145,7 +141,7 @@ int read_standard_line(AnalysisState& state, CopyReader& copy, ReadingWarnings& 
     absorbance = reading.value;
     warnings.check(ReadingField::concentration, name, concentration);
     warnings.check(ReadingField::absorbance, name, reading);
-    point_unread = unread(concentration) || unread(reading);
+    point_unread = !has_usable_number(concentration.kind) || !has_usable_number(reading.kind);
     if (point_unread) state.calibration_unread = true;
   }
   state.table.points[state.table.point_count] = {concentration.value, absorbance};

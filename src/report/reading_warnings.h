@@ -31,9 +31,7 @@ class ReadingWarnings {
   void check_sample(std::string_view row_name, Reading absorbance, float concentration) {
     if (absorbance.kind == ReadingKind::number && std::isfinite(concentration)) return;
     check(ReadingField::absorbance, row_name, absorbance);
-    bool read = absorbance.kind == ReadingKind::number ||
-                absorbance.kind == ReadingKind::decimal_comma;
-    if (read && !std::isfinite(concentration)) warn_concentration(row_name);
+    if (has_usable_number(absorbance.kind) && !std::isfinite(concentration)) warn_concentration(row_name);
   }
 
   // The count line, when more warnings came than were written.

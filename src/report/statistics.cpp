@@ -142,8 +142,7 @@ std::optional<double> sample_uncertainty(const CalibrationStatistics& statistics
 
 SampleFlag sample_flag(const CalibrationStatistics& s, bool line_fitted, float top,
                        float concentration, ReadingKind kind) {
-  if (kind == ReadingKind::no_number || kind == ReadingKind::out_of_range)
-    return SampleFlag::no_reading;
+  if (!has_usable_number(kind)) return SampleFlag::no_reading;
   if (kind == ReadingKind::decimal_comma) return SampleFlag::comma;
   if (!line_fitted) return SampleFlag::no_line;
   if (concentration > top) return SampleFlag::above_range;
