@@ -11,6 +11,7 @@
 #include "platform/process_exit.h"
 #include "support/exit_status.h"
 #include "support/fake_host.h"
+#include "support/parse_test.h"
 
 namespace calreg {
 namespace {
@@ -39,24 +40,7 @@ const char kBanner[] =
 const char kTooLong[] =
     "\n\aFile name too long (at most 79 characters, 65 for the directory): ";
 
-class CommandLineTest : public ::testing::Test {
- protected:
-  // Parses `calreg ARGS...`; the result of the parser.
-  int parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "calreg");
-    return parse_command_line(host, args, settings, report, output);
-  }
-
-  // Parses and expects the run to end; returns the status.
-  int parse_to_exit(const std::vector<std::string>& args) {
-    return testing::exit_status_of([&] { parse(args); });
-  }
-
-  testing::FakeHost host;
-  RunSettings settings;
-  std::string report;
-  std::string output;
-};
+class CommandLineTest : public testing::ParseTest {};
 
 TEST_F(CommandLineTest, BannerNamesProgramAndVersion) {
   EXPECT_EQ(banner(), kBanner);

@@ -10,25 +10,12 @@
 #include "app/command_line.h"
 #include "support/exit_status.h"
 #include "support/fake_host.h"
+#include "support/parse_test.h"
 
 namespace calreg {
 namespace {
 
-class LongOptionsTest : public ::testing::Test {
- protected:
-  int parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "calreg");
-    return parse_command_line(host, args, settings, report, output);
-  }
-  int parse_to_exit(const std::vector<std::string>& args) {
-    return testing::exit_status_of([&] { parse(args); });
-  }
-
-  testing::FakeHost host;
-  RunSettings settings;
-  std::string report;
-  std::string output;
-};
+class LongOptionsTest : public testing::ParseTest {};
 
 TEST_F(LongOptionsTest, OptionsStandAnywhereAndMayBeRepeated) {
   ASSERT_EQ(parse({"--plot", "/C", "batch7", "--stats", "out", "--alpha=0.01", "--stats",

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/report_run.h"
 #include "support/run_binary.h"
 
 namespace calreg::testing {
@@ -24,34 +25,7 @@ const std::string kCalibration =
     "STANDARD 2  2.000             0.200\r\nSTANDARD 3  3.000             0.300\r\n"
     "STANDARD 4  4.000             0.400\r\nSAMPLE      DIL  REP          ABS\r\n";
 
-std::string row(std::string name, const std::string& abs, const std::string& conc) {
-  name.resize(12, ' ');
-  return name + "\t\t" + std::string(10 - abs.size(), ' ') + abs + "\t" +
-         std::string(11 - conc.size(), ' ') + conc + "\r\n";
-}
-
-std::vector<std::string> warnings(const std::string& err) {
-  std::vector<std::string> found;
-  const std::string start = "\a\t   >>> WARNING: ";
-  for (std::size_t at = err.find(start); at != std::string::npos; at = err.find(start, at)) {
-    at += start.size();
-    found.push_back(err.substr(at, err.find('\n', at) - at));
-  }
-  return found;
-}
-
-class NonAsciiTest : public ::testing::Test {
- protected:
-  RunResult run_report(const std::string& text, std::vector<std::string> switches = {}) {
-    write_host_file(dir / "R.TXT", text);
-    switches.push_back("R.TXT");
-    RunResult r = run_calreg_in(dir.path(), switches);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r;
-  }
-  std::string results(const std::string& name = "R.REP") { return read_host_file(dir / name); }
-  TempDir dir;
-};
+class NonAsciiTest : public ReportRunTest {};
 
 TEST_F(NonAsciiTest, AnUmlautKeepsItsColumnInEveryEncoding) {
   const std::vector<std::pair<std::string, std::string>> spellings = {
@@ -59,7 +33,7 @@ TEST_F(NonAsciiTest, AnUmlautKeepsItsColumnInEveryEncoding) {
   for (const auto& [encoding, name] : spellings) {
     RunResult r = run_report(kCalibration + "------------------------------------\r\n" +
                              padded(name, 3, "1.234"));
-    EXPECT_NE(results().find(row("W?3", "1.234", "12.34000")), std::string::npos)
+    EXPECT_NE(results().find(sample_row("W?3", "1.234", "12.34000")), std::string::npos)
         << encoding << "\n" << results();
     EXPECT_TRUE(warnings(r.err).empty()) << encoding << r.err;
   }
@@ -83,7 +57,7 @@ TEST_F(NonAsciiTest, LineTestsLookThroughThePlaceholders) {
   EXPECT_NE(all.find("OPERATOR   : Ann\r\n"), std::string::npos) << all;
   EXPECT_NE(all.find("5-point curve"), std::string::npos);
   std::string table = all.substr(all.find("=================\r\n") + 19);
-  EXPECT_EQ(table, row("?L-1", "0.100", "1.00000") + row("S?d-2", "0.200", "2.00000") +
+  EXPECT_EQ(table, sample_row("?L-1", "0.100", "1.00000") + sample_row("S?d-2", "0.200", "2.00000") +
                        "\r\nEnd of report.\r\n");
   EXPECT_TRUE(warnings(r.err).empty()) << r.err;
 }
@@ -112,7 +86,7 @@ TEST_F(NonAsciiTest, ASequenceAcrossTheCopysBlockBoundaryIsOneCharacter) {
     ASSERT_EQ(static_cast<unsigned char>(text[65535]), 0xC3u);
     RunResult r = run_report(text);
     std::string shown = std::string(cut - 1, 'W') + "?3";
-    EXPECT_NE(results().find(row(shown, "1.234", "12.34000")), std::string::npos) << cut;
+    EXPECT_NE(results().find(sample_row(shown, "1.234", "12.34000")), std::string::npos) << cut;
   }
 }
 
@@ -123,8 +97,8 @@ TEST_F(NonAsciiTest, EachByteOfAMalformedSequenceIsOneCharacter) {
   text += padded("W\xED\xA0\x80" "3", 5, "0.400");     // a surrogate
   run_report(text);
   std::string table = results().substr(results().find("=================\r\n") + 19);
-  EXPECT_EQ(table, row("W??3", "1.234", "12.34000") + row("W??3", "0.300", "3.00000") +
-                       row("W???3", "0.400", "4.00000") + "\r\nEnd of report.\r\n");
+  EXPECT_EQ(table, sample_row("W??3", "1.234", "12.34000") + sample_row("W??3", "0.300", "3.00000") +
+                       sample_row("W???3", "0.400", "4.00000") + "\r\nEnd of report.\r\n");
 }
 
 TEST_F(NonAsciiTest, ADecimalCommaIsReadAsBeforeAndNamed) {
@@ -142,9 +116,9 @@ TEST_F(NonAsciiTest, ADecimalCommaIsReadAsBeforeAndNamed) {
                              }));
   // The values are those of the reading rule, not reinterpreted.
   std::string all = results();
-  EXPECT_NE(all.find(row("W1", "0.000", "0.00000")), std::string::npos) << all;
-  EXPECT_NE(all.find(row("W2", "1.000", "10.00000")), std::string::npos) << all;
-  EXPECT_NE(all.find(row("W4", "1.500", "15.00000")), std::string::npos) << all;
+  EXPECT_NE(all.find(sample_row("W1", "0.000", "0.00000")), std::string::npos) << all;
+  EXPECT_NE(all.find(sample_row("W2", "1.000", "10.00000")), std::string::npos) << all;
+  EXPECT_NE(all.find(sample_row("W4", "1.500", "15.00000")), std::string::npos) << all;
 
   // They count toward the ten warnings of a report.
   text = kCalibration + "-\r\n";

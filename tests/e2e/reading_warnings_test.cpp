@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/report_run.h"
 #include "support/run_binary.h"
 
 namespace calreg::testing {
@@ -15,37 +16,7 @@ std::string fixture(const std::string& name) {
   return read_host_file(std::string(CALREG_FIXTURES) + "/" + name);
 }
 
-// The text of each warning line, after "WARNING: ", in order. Checks that
-// each has the warning's own start: a bell, a tab and three blanks.
-std::vector<std::string> warnings(const std::string& err) {
-  std::vector<std::string> found;
-  const std::string start = "\a\t   >>> WARNING: ";
-  for (std::size_t at = err.find(start); at != std::string::npos; at = err.find(start, at)) {
-    at += start.size();
-    std::size_t end = err.find('\n', at);
-    found.push_back(err.substr(at, end - at));
-  }
-  return found;
-}
-
-std::string sample_row(std::string name, const std::string& abs, const std::string& conc) {
-  name.resize(12, ' ');
-  return name + "\t\t" + std::string(10 - abs.size(), ' ') + abs + "\t" +
-         std::string(11 - conc.size(), ' ') + conc + "\r\n";
-}
-
-class ReadingWarningsTest : public ::testing::Test {
- protected:
-  RunResult run_report(const std::string& text, std::vector<std::string> switches = {}) {
-    write_host_file(dir / "R.TXT", text);
-    switches.push_back("R.TXT");
-    RunResult r = run_calreg_in(dir.path(), switches);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r;
-  }
-  std::string results(const std::string& name = "R.REP") { return read_host_file(dir / name); }
-  TempDir dir;
-};
+class ReadingWarningsTest : public ReportRunTest {};
 
 TEST_F(ReadingWarningsTest, FieldsWithoutANumberAreNamedAndReadAsZero) {
   RunResult r = run_report(fixture("no_reading.txt"));
