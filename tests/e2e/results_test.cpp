@@ -8,18 +8,12 @@
 #include <filesystem>
 
 #include "support/run_binary.h"
+#include "support/text_search.h"
 
 namespace calreg::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string dos_form(const std::string& host_path) {
-  std::string dos = "C:";
-  for (char c : fs::canonical(host_path).string())
-    dos += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return dos;
-}
 
 std::string mask_time(const std::string& results) { return mask_report_time(results); }
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ inline std::string dos_name(const std::string& host_path) {
   for (char c : host_path)
     name += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
+}
+
+// The same for a path whose links are first resolved, as the working
+// directory has them.
+inline std::string dos_form(const std::string& host_path) {
+  return dos_name(std::filesystem::canonical(host_path).string());
 }
 
 // Names of the temporary copies (CALREn.$$$) left in a host directory.
