@@ -63,6 +63,15 @@ void write_out_at_break(Host& host, TextWriter& output, const std::string& outpu
   write_out_before_exit(host, output, output_name, written);
 }
 
+// The working copy goes on every way out of the run. A break meanwhile
+// changes nothing: the run is ending already.
+void remove_on_the_way_out(WorkingCopy& copy) {
+  try {
+    copy.remove();
+  } catch (const UserBreak&) {
+  }
+}
+
 // A directory that can no longer be listed is no end of the search: the
 // reports after it would be missing without a word.
 [[noreturn]] void search_failed(Host& host, TextWriter& output, const std::string& output_name,
@@ -135,11 +144,17 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   std::unique_ptr<PlotPoints> plot;
   if (settings.plot) plot = std::make_unique<PlotPoints>();
   state.plot = plot.get();
+  WorkingCopy copy(host);
+  state.working_copy = &copy;
   try {
     return process_reports(host, settings, state, output, report_pattern, output_name,
                            written);
   } catch (const UserBreak&) {
+    remove_on_the_way_out(copy);
     write_out_at_break(host, output, output_name, written);
+    throw;
+  } catch (...) {
+    remove_on_the_way_out(copy);
     throw;
   }
 }
@@ -178,6 +193,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
                                                    report_pattern, record.error);
   }
 
+  state.working_copy->remove();
   if (settings.paginate) output.put('\f');
   int error = host.error_number();
   // Removed while this run still holds its lock, so that it can only be

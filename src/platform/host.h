@@ -40,6 +40,9 @@ class File {
   // The same without the break check: the exit path's last flush.
   virtual bool write_at_exit(const void* data, std::size_t size) = 0;
   virtual bool rewind() = 0;
+  // Cuts the file to nothing and rewinds it, for new content; false on an
+  // error.
+  virtual bool empty() = 0;
   // Whether a writer thread may write this file (write_detached): a
   // regular file, whose writes wait for nothing but the disk.
   virtual bool writes_detached() const { return false; }

@@ -101,6 +101,13 @@ class PosixFile final : public File {
     return false;
   }
 
+  bool empty() override {
+    host_.check_break();
+    if (ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0) return true;
+    host_.set_error_number(errno);
+    return false;
+  }
+
   bool close() override {
     if (fd_ < 0) return close_succeeded_;
     int result = ::close(fd_);

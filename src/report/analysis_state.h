@@ -46,6 +46,7 @@ struct PageState {
 };
 
 class PlotPoints;
+class WorkingCopy;
 
 struct AnalysisState {
   AnalysisState(Host& h, const RunSettings& s, const CountryInfo& c, TextWriter& o)
@@ -69,6 +70,10 @@ struct AnalysisState {
   CalibrationStatistics statistics;
   // With --plot, the points the picture draws; null without it.
   PlotPoints* plot = nullptr;
+  // The copy the run's reports are cleaned into, one after the other, held
+  // by the caller across the reports; null: each report gets a copy of its
+  // own, removed after it.
+  WorkingCopy* working_copy = nullptr;
 };
 
 }  // namespace calreg

@@ -93,6 +93,21 @@ void put_placeholders(unsigned char* out, std::size_t& n, int count) {
   for (int i = 0; i < count; ++i) out[n++] = static_cast<unsigned char>(kPlaceholder);
 }
 
+// Created exclusively and never through a link: a name taken meanwhile, or
+// planted as a link, moves on to the next number, which `name` then holds.
+std::unique_ptr<File> create_copy(Host& host, TemporaryNames& names, std::string& name) {
+  std::unique_ptr<File> copy = host.create_new(name);
+  while (!copy) {
+    int error = host.error_number();
+    if (error != EEXIST && error != ELOOP) fatal_error(host, kCopyOpenError);
+    std::optional<std::string> next = names.next();
+    if (!next) fatal_error(host, kCopyOpenError);
+    name = *next;
+    copy = host.create_new(name);
+  }
+  return copy;
+}
+
 }  // namespace
 
 bool ReportCleaner::take_if_clean(const unsigned char* in, std::size_t size) {
@@ -173,22 +188,6 @@ std::size_t ReportCleaner::finish(unsigned char* out) {
   return n;
 }
 
-namespace {
-
-// Removes the unfinished copy and ends the run, keeping the error number
-// that caused it for the message.
-[[noreturn]] void abandon_copy(Host& host, File& copy, const std::string& name,
-                               bool report_error, std::string_view report_path) {
-  int error = host.error_number();
-  copy.close();
-  host.remove(name);
-  host.set_error_number(error);
-  if (report_error) fatal_file_error(host, report_path);
-  fatal_error(host, kCopyWriteError);
-}
-
-}  // namespace
-
 void remove_copy(Host& host, const std::string& name) {
   bool broken = host.break_pending();
   if (broken) host.acknowledge_break();
@@ -221,20 +220,21 @@ bool is_temporary_copy_name(std::string_view name) {
   return number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
-                                            bool* placeholders) {
-  std::unique_ptr<File> copy;
-  std::optional<std::string> name = normalise_report(host, report_path, copy, placeholders);
-  if (copy && !copy->close()) abandon_copy(host, *copy, *name, false, report_path);
-  return name;
+WorkingCopy::WorkingCopy(Host& host) : host_(host) {}
+
+WorkingCopy::~WorkingCopy() {
+  if (file_) file_->close();
 }
 
-std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
-                                            std::unique_ptr<File>& kept_copy,
-                                            bool* placeholders) {
-  TemporaryNames names(host);
-  std::optional<std::string> name = names.next();
-  if (!name) return std::nullopt;
+bool WorkingCopy::fill(std::string_view report_path, bool* placeholders) {
+  // A new copy takes the first free name before anything else is done.
+  std::optional<TemporaryNames> names;
+  std::optional<std::string> name;
+  if (!file_) {
+    names.emplace(host_);
+    name = names->next();
+    if (!name) return false;
+  }
 
   // The buffers come first, so that a lack of memory leaves no copy behind.
   // Not zeroed: every byte is read or written before it is used.
@@ -242,62 +242,106 @@ std::optional<std::string> normalise_report(Host& host, std::string_view report_
   std::unique_ptr<unsigned char[]> out =
       std::make_unique_for_overwrite<unsigned char[]>(ReportCleaner::room_for(kBlockSize));
 
-  std::unique_ptr<File> report = host.open_read(report_path);
-  if (!report) fatal_file_error(host, report_path);
+  std::unique_ptr<File> report = host_.open_read(report_path);
+  if (!report) fatal_file_error(host_, report_path);
 
-  // Created exclusively and never through a link: a name taken meanwhile,
-  // or planted as a link, moves on to the next number.
-  std::unique_ptr<File> copy = host.create_new(*name);
-  while (!copy) {
-    int error = host.error_number();
-    if (error != EEXIST && error != ELOOP) fatal_error(host, kCopyOpenError);
-    name = names.next();
-    if (!name) fatal_error(host, kCopyOpenError);
-    copy = host.create_new(*name);
+  if (file_) {
+    // The copy of the report before, emptied: no name is looked up, made
+    // or removed for each report.
+    if (!file_->empty()) abandon(false, report_path);
+  } else {
+    file_ = create_copy(host_, *names, *name);
+    name_ = std::move(*name);
   }
 
   // Whatever runs short of memory from here on, the copy does not stay.
   try {
-    ReportCleaner cleaner;
-    for (;;) {
-      long got = report->read(in.get(), kBlockSize);
-      if (got == 0) break;
-      if (got < 0) abandon_copy(host, *copy, *name, true, report_path);
-      std::size_t size = static_cast<std::size_t>(got);
-      const unsigned char* cleaned = in.get();
-      std::size_t n = size;
-      if (!cleaner.take_if_clean(in.get(), size)) {
-        n = cleaner.clean(in.get(), size, out.get());
-        cleaned = out.get();
-      }
-      if (n > 0 && !copy->write(cleaned, n))
-        abandon_copy(host, *copy, *name, false, report_path);
-    }
-    std::size_t rest = cleaner.finish(out.get());
-    if (rest > 0 && !copy->write(out.get(), rest))
-      abandon_copy(host, *copy, *name, false, report_path);
-    if (placeholders) *placeholders = cleaner.placed();
-    report->close();
-    // Read back through the descriptor that wrote it: nothing can be swapped
-    // in under the name, and the copy's mode (whatever the umask made of it)
-    // does not matter.
-    if (!copy->rewind()) {
-      int error = host.error_number();
-      copy->close();
-      host.remove(*name);
-      host.set_error_number(error);
-      fatal_file_error(host, *name);
-    }
+    copy_cleaned(*report, report_path, in.get(), out.get(), placeholders);
   } catch (const std::bad_alloc&) {
-    copy->close();
-    host.remove(*name);
+    discard();
     throw;
   } catch (const UserBreak&) {
-    copy->close();
-    remove_copy(host, *name);
+    remove();
     throw;
   }
-  kept_copy = std::move(copy);
+  return true;
+}
+
+void WorkingCopy::copy_cleaned(File& report, std::string_view report_path, unsigned char* in,
+                               unsigned char* out, bool* placeholders) {
+  ReportCleaner cleaner;
+  for (;;) {
+    long got = report.read(in, kBlockSize);
+    if (got == 0) break;
+    if (got < 0) abandon(true, report_path);
+    std::size_t size = static_cast<std::size_t>(got);
+    const unsigned char* cleaned = in;
+    std::size_t n = size;
+    if (!cleaner.take_if_clean(in, size)) {
+      n = cleaner.clean(in, size, out);
+      cleaned = out;
+    }
+    if (n > 0 && !file_->write(cleaned, n)) abandon(false, report_path);
+  }
+  std::size_t rest = cleaner.finish(out);
+  if (rest > 0 && !file_->write(out, rest)) abandon(false, report_path);
+  if (placeholders) *placeholders = cleaner.placed();
+  report.close();
+  // Read back through the descriptor that wrote it: nothing can be swapped
+  // in under the name, and the copy's mode (whatever the umask made of it)
+  // does not matter.
+  if (!file_->rewind()) {
+    discard();
+    fatal_file_error(host_, name_);
+  }
+}
+
+// Removes the unfinished copy and ends the run, keeping the error number
+// that caused it for the message.
+void WorkingCopy::abandon(bool report_error, std::string_view report_path) {
+  discard();
+  if (report_error) fatal_file_error(host_, report_path);
+  fatal_error(host_, kCopyWriteError);
+}
+
+void WorkingCopy::discard() {
+  if (!file_) return;
+  int error = host_.error_number();
+  file_->close();
+  file_.reset();
+  host_.remove(name_);
+  host_.set_error_number(error);
+}
+
+void WorkingCopy::remove() {
+  if (!file_) return;
+  file_->close();
+  file_.reset();
+  remove_copy(host_, name_);
+}
+
+std::unique_ptr<File> WorkingCopy::release() { return std::move(file_); }
+
+std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
+                                            bool* placeholders) {
+  std::unique_ptr<File> copy;
+  std::optional<std::string> name = normalise_report(host, report_path, copy, placeholders);
+  if (copy && !copy->close()) {
+    int error = host.error_number();
+    host.remove(*name);
+    host.set_error_number(error);
+    fatal_error(host, kCopyWriteError);
+  }
+  return name;
+}
+
+std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
+                                            std::unique_ptr<File>& kept_copy,
+                                            bool* placeholders) {
+  WorkingCopy copy(host);
+  if (!copy.fill(report_path, placeholders)) return std::nullopt;
+  std::string name = copy.name();
+  kept_copy = copy.release();
   return name;
 }
 

@@ -62,6 +62,50 @@ void remove_copy(Host& host, const std::string& name);
 // CALRE, a number and ".$$$": this run's or another's, never a report.
 bool is_temporary_copy_name(std::string_view name);
 
+// The cleaned copy a run reads its reports from. The first report's is
+// made under the first free temporary name, created exclusively; every
+// report after it is cleaned into the same file, emptied, so that no name
+// is looked up, created or removed for each report. Whoever holds one
+// removes it on every way out of the run.
+class WorkingCopy {
+ public:
+  explicit WorkingCopy(Host& host);
+  // Closes a copy still held; removing it is up to the holder.
+  ~WorkingCopy();
+  WorkingCopy(const WorkingCopy&) = delete;
+  WorkingCopy& operator=(const WorkingCopy&) = delete;
+
+  // Cleans the report into the copy and rewinds it, to be read back
+  // through the descriptor that wrote it; sets `placeholders`, when given,
+  // to whether the copy holds any. False when no temporary name can be
+  // had. Ends the run through the fatal routines when the report or the
+  // copy cannot be opened, written or rewound; the copy is then gone.
+  bool fill(std::string_view report_path, bool* placeholders = nullptr);
+
+  bool held() const { return file_ != nullptr; }
+  File& file() { return *file_; }
+  // The copy's name, for messages (kept after the copy is gone).
+  const std::string& name() const { return name_; }
+
+  // Closes and removes the copy, keeping the error number: a copy that
+  // failed. A break pending is acted on by the host's removal, as ever.
+  void discard();
+  // Closes and removes the copy, also while a user's break is pending:
+  // the break is then acted on, by UserBreak, once the copy is gone.
+  void remove();
+  // Hands the open copy over; this one then holds none.
+  std::unique_ptr<File> release();
+
+ private:
+  void copy_cleaned(File& report, std::string_view report_path, unsigned char* in,
+                    unsigned char* out, bool* placeholders);
+  [[noreturn]] void abandon(bool report_error, std::string_view report_path);
+
+  Host& host_;
+  std::unique_ptr<File> file_;
+  std::string name_;
+};
+
 // Copies the report into a new temporary file and returns its name; nothing
 // when no temporary name can be had. Ends the run through the fatal
 // routines when the report or the copy cannot be opened (or written).

@@ -32,7 +32,7 @@ constexpr char kNoSamples[] = "\a\t   >>> WARNING: No samples!\n";
 // The cleaned copy being read, with what a read error needs to end the run.
 struct CopyReader {
   Host& host;
-  const std::string& name;
+  WorkingCopy& copy;
   TextReader text;
   bool placeholders;  // whether the copy holds any: most reports are ASCII
 
@@ -41,10 +41,8 @@ struct CopyReader {
   bool next(std::string_view& line, std::size_t max_chars) {
     if (text.read_line(line, max_chars)) return true;
     if (text.failed()) {
-      int error = host.error_number();
-      host.remove(name);
-      host.set_error_number(error);
-      fatal_file_error(host, name);
+      copy.discard();
+      fatal_file_error(host, copy.name());
     }
     return false;
   }
@@ -246,28 +244,24 @@ int analyse_report(AnalysisState& state) {
   state.line_fitted = false;
   state.statistics = CalibrationStatistics{};
   bool placeholders = false;
-  std::unique_ptr<File> file;
-  std::optional<std::string> copy_name;
+  WorkingCopy own_copy(host);
+  WorkingCopy& copy = state.working_copy ? *state.working_copy : own_copy;
   int result = 0;
   try {
-    copy_name = normalise_report(host, state.report_path, file, &placeholders);
-    if (copy_name) {
-      CopyReader copy{host, *copy_name, TextReader(*file), placeholders};
-      result = analyse_open_copy(state, copy);
-      file->close();
+    if (copy.fill(state.report_path, &placeholders)) {
+      CopyReader reader{host, copy, TextReader(copy.file()), placeholders};
+      result = analyse_open_copy(state, reader);
     }
     write_report_end(state);
   } catch (const std::bad_alloc&) {
     // A fatal condition like the others; the copy goes first.
-    if (file) file->close();
-    if (copy_name) host.remove(*copy_name);
+    copy.discard();
     fatal_out_of_memory(host);
   } catch (const UserBreak&) {
-    if (file) file->close();
-    if (copy_name) remove_copy(host, *copy_name);
+    copy.remove();
     throw;
   }
-  if (copy_name) remove_copy(host, *copy_name);
+  if (!state.working_copy) copy.remove();
   return result;
 }
 

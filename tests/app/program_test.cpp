@@ -20,47 +20,58 @@ bool is_copy(std::string_view name) {
   return name.find("CALRE") != std::string_view::npos && name.find(".$$$") != std::string_view::npos;
 }
 
-// A copy whose read-back, once it starts, finds no memory.
+// A copy that finds no memory when the host says so: when it is emptied
+// for the next report, or when its read-back starts.
 class CopyShortOfMemory final : public File {
  public:
-  CopyShortOfMemory(std::unique_ptr<File> file, std::function<void()> fail)
-      : file_(std::move(file)), fail_(std::move(fail)) {}
+  CopyShortOfMemory(std::unique_ptr<File> file, std::function<void()> on_empty,
+                    std::function<void()> on_rewind)
+      : file_(std::move(file)), on_empty_(std::move(on_empty)), on_rewind_(std::move(on_rewind)) {}
   long read(void* buffer, std::size_t size) override { return file_->read(buffer, size); }
   bool write(const void* data, std::size_t size) override { return file_->write(data, size); }
   bool write_at_exit(const void* data, std::size_t size) override {
     return file_->write_at_exit(data, size);
   }
   bool rewind() override {
-    fail_();
+    on_rewind_();
     return file_->rewind();
+  }
+  bool empty() override {
+    on_empty_();
+    return file_->empty();
   }
   bool close() override { return file_->close(); }
   FileIdentity identity() const override { return file_->identity(); }
 
  private:
   std::unique_ptr<File> file_;
-  std::function<void()> fail_;
+  std::function<void()> on_empty_;
+  std::function<void()> on_rewind_;
 };
 
 // Fails an allocation in the operation the case picks, once the second
 // report is under way.
 class ShortOfMemoryHost : public FakeHost {
  public:
-  enum class At { copy_created, copy_read_back, next_search };
+  enum class At { copy_made, copy_read_back, next_search };
   At at = At::copy_read_back;
 
   std::unique_ptr<File> create_new(std::string_view name) override {
-    if (at == At::copy_created && is_copy(name)) fail_now();
+    if (at == At::copy_made && is_copy(name)) fail_now();
     std::unique_ptr<File> file = FakeHost::create_new(name);
-    if (at != At::copy_read_back || !file || !is_copy(name)) return file;
-    return std::make_unique<CopyShortOfMemory>(std::move(file), [this] { fail_now(); });
+    if (!file || !is_copy(name)) return file;
+    return std::make_unique<CopyShortOfMemory>(
+        std::move(file), [this] { fail_if(At::copy_made); }, [this] { fail_if(At::copy_read_back); });
   }
   bool find_next(SearchRecord& record) override {
-    if (at == At::next_search) fail_now();
+    fail_if(At::next_search);
     return FakeHost::find_next(record);
   }
 
  private:
+  void fail_if(At where) {
+    if (at == where) fail_now();
+  }
   void fail_now() {
     if (out.find("\tB.TXT ") != std::string::npos) throw std::bad_alloc();
   }
@@ -73,7 +84,7 @@ TEST(OutOfMemory, EndsTheRunLikeAFatalErrorKeepingTheFinishedBlocks) {
     std::size_t blocks;  // finished before the failure
   };
   const std::vector<Case> cases = {
-      {"making the second report's copy", ShortOfMemoryHost::At::copy_created, 1},
+      {"making the second report's copy", ShortOfMemoryHost::At::copy_made, 1},
       {"reading the second report's copy", ShortOfMemoryHost::At::copy_read_back, 1},
       {"searching after the second report", ShortOfMemoryHost::At::next_search, 2},
   };

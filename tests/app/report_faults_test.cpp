@@ -107,6 +107,7 @@ class UnreadableCopy : public File {
     host_.set_error_number(EIO);
     return false;
   }
+  bool empty() override { return file_->empty(); }
   bool close() override { return file_->close(); }
   FileIdentity identity() const override { return file_->identity(); }
 

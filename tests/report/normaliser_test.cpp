@@ -129,5 +129,36 @@ TEST_F(NormaliserTest, TheLowestFreeNumberInTheFirstUsableDirectory) {
   EXPECT_EQ(find_temporary_name(host), "CALRE0.$$$");
 }
 
+// The run's copy is made once and cleaned into again for each report: a
+// shorter report after a longer one must read back as itself alone, with
+// nothing of the report before it, and the copy keeps its first name even
+// when a lower number comes free meanwhile.
+TEST_F(NormaliserTest, TheWorkingCopyIsEmptiedForEachReport) {
+  host.make_directory(host.c_path("T"));
+  host.env["TMP"] = "C:\\T";
+  host.write_file(host.c_path("T/CALRE0.$$$"), "another run's");
+  const std::vector<std::string> reports = {std::string(200000, 'a') + "\n", "b\n", "",
+                                            "\x1b" "c\n"};
+  const std::vector<std::string> copies = {std::string(200000, 'a') + "\r\n", "b\r\n", "",
+                                           "c\r\n"};
+  WorkingCopy copy(host);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    SCOPED_TRACE(i);
+    host.write_file(host.c_path("WORK/R.TXT"), reports[i]);
+    ASSERT_TRUE(copy.fill("C:\\WORK\\R.TXT"));
+    EXPECT_EQ(copy.name(), "C:\\T\\CALRE1.$$$");
+    std::string back;
+    char buffer[4096];
+    for (long got; (got = copy.file().read(buffer, sizeof buffer)) > 0;)
+      back.append(buffer, static_cast<std::size_t>(got));
+    EXPECT_EQ(back, copies[i]);
+    if (i == 1) host.remove("C:\\T\\CALRE0.$$$");
+  }
+  copy.remove();
+  EXPECT_FALSE(copy.held());
+  EXPECT_FALSE(host.exists(host.c_path("T/CALRE1.$$$")));
+  EXPECT_TRUE(host.exists(host.c_path("T")));
+}
+
 }  // namespace
 }  // namespace calreg

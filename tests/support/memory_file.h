@@ -38,6 +38,11 @@ class MemoryFile : public File {
     position_ = 0;
     return true;
   }
+  bool empty() override {
+    bytes_.clear();
+    position_ = 0;
+    return true;
+  }
   bool close() override {
     closed = true;
     return true;
