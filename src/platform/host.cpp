@@ -12,6 +12,20 @@ int File::write_detached(const void* data, std::size_t size) {
   return ENOTSUP;
 }
 
+long File::read_detached(void* buffer, std::size_t size, int& error) {
+  (void)buffer;
+  (void)size;
+  error = ENOTSUP;
+  return -1;
+}
+
+long File::read_at(void* buffer, std::size_t size, std::uint64_t offset) {
+  (void)buffer;
+  (void)size;
+  (void)offset;
+  return -1;
+}
+
 bool Host::find_next(SearchRecord& record) {
   check_break();
   if (record.next >= record.entries.size()) {

@@ -40,9 +40,20 @@ class File {
   // The same without the break check: the exit path's last flush.
   virtual bool write_at_exit(const void* data, std::size_t size) = 0;
   virtual bool rewind() = 0;
-  // Cuts the file to nothing and rewinds it, for new content; false on an
-  // error.
-  virtual bool empty() = 0;
+  // Cuts the file to `size` bytes and puts the position there: 0 empties
+  // it for new content. False on an error.
+  virtual bool cut(std::uint64_t size) = 0;
+  bool empty() { return cut(0); }
+  // Whether the file is a regular one, which a thread may read and write
+  // (read_detached, write_detached, read_at): nothing there waits but the
+  // disk.
+  virtual bool regular() const { return false; }
+  // Reads from a thread: no break check, no exception, the host's error
+  // number untouched. Bytes read, 0 at the end, -1 with `error` set.
+  virtual long read_detached(void* buffer, std::size_t size, int& error);
+  // Reads at `offset` without moving the position that reads and writes
+  // use; otherwise as read().
+  virtual long read_at(void* buffer, std::size_t size, std::uint64_t offset);
   // Whether a writer thread may write this file (write_detached): a
   // regular file, whose writes wait for nothing but the disk.
   virtual bool writes_detached() const { return false; }

@@ -43,7 +43,8 @@ class PosixFile final : public File {
         detachable_(stream_writeback) {
     struct stat status;
     bool known = fstat(fd, &status) == 0;
-    watch_breaks_ = !known || !S_ISREG(status.st_mode);
+    regular_ = known && S_ISREG(status.st_mode);
+    watch_breaks_ = !regular_;
     // A pipe is written without blocking, so that waiting for its reader
     // is a poll that a break ends for certain.
     if (known && S_ISFIFO(status.st_mode)) set_nonblocking(fd);
@@ -101,11 +102,38 @@ class PosixFile final : public File {
     return false;
   }
 
-  bool empty() override {
+  bool cut(std::uint64_t size) override {
     host_.check_break();
-    if (ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0) return true;
+    const off_t at = static_cast<off_t>(size);
+    if (ftruncate(fd_, at) == 0 && lseek(fd_, at, SEEK_SET) == at) return true;
     host_.set_error_number(errno);
     return false;
+  }
+
+  bool regular() const override { return regular_; }
+
+  long read_detached(void* buffer, std::size_t size, int& error) override {
+    for (;;) {
+      ssize_t count = ::read(fd_, buffer, size);
+      if (count >= 0) return static_cast<long>(count);
+      if (errno != EINTR) {
+        error = errno;
+        return -1;
+      }
+    }
+  }
+
+  long read_at(void* buffer, std::size_t size, std::uint64_t offset) override {
+    host_.check_break();
+    for (;;) {
+      ssize_t count = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+      if (count >= 0) return static_cast<long>(count);
+      if (errno != EINTR) {
+        host_.set_error_number(errno);
+        return -1;
+      }
+      if (host_.break_pending()) throw UserBreak{};
+    }
   }
 
   bool close() override {
@@ -153,6 +181,7 @@ class PosixFile final : public File {
   bool stream_writeback_;
   bool detachable_;  // a regular results file: a writer thread may write it
   bool watch_breaks_ = false;  // writes can wait: a pipe, a device
+  bool regular_ = false;
   bool broken_off_ = false;    // a break ended a write that waited
   off_t sent_to_ = 0;
   std::size_t unsent_ = 0;

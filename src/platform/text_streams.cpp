@@ -117,6 +117,7 @@ void TextWriter::settle() {
 
 void TextWriter::write_buffer() {
   if (used_ == 0) return;
+  handed_ += used_;
   if (background_) {
     buffer_ = background_->hand_over(std::move(buffer_), used_);
     used_ = 0;
@@ -171,6 +172,21 @@ void TextWriter::commit(const char* end) {
 bool TextWriter::flush() {
   write_buffer();
   settle();
+  return !failed_;
+}
+
+bool TextWriter::roll_back_to(std::uint64_t mark) {
+  if (mark >= handed_) {
+    used_ = static_cast<std::size_t>(mark - handed_);
+    return true;
+  }
+  // The thread is done with, so that nothing it still holds reaches the
+  // file after the cut; the rest of the run writes here.
+  settle();
+  background_.reset();
+  used_ = 0;
+  handed_ = mark;
+  failed_ = !file_->cut(mark);
   return !failed_;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,17 @@ class TextWriter {
   // Whether a write so far failed, once every block handed to the writer
   // thread is written.
   bool failed();
+
+  // Where the text stands: a mark to roll back to.
+  std::uint64_t mark() const { return handed_ + used_; }
+  // Whether roll_back_to can take back text already handed to the file: a
+  // regular file, written by the writer thread.
+  bool can_roll_back() const { return background_ != nullptr; }
+  // Takes back everything after `mark`, as if it had never been written;
+  // text still buffered is just dropped. A write error after the mark goes
+  // with it. False when the file cannot be cut back: it then counts as
+  // failed.
+  bool roll_back_to(std::uint64_t mark);
   File* file() { return file_.get(); }
 
  private:
@@ -82,6 +94,7 @@ class TextWriter {
   std::unique_ptr<BackgroundWriter> background_;  // none: written here
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::uint64_t handed_ = 0;  // bytes written or handed to the writer thread
   bool failed_ = false;
   bool closed_ = false;
 };

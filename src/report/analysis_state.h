@@ -9,6 +9,7 @@
 #include "console/country.h"
 #include "platform/host.h"
 #include "platform/text_streams.h"
+#include "report/held_console.h"
 #include "report/run_settings.h"
 #include "report/statistics.h"
 
@@ -50,12 +51,14 @@ class WorkingCopy;
 
 struct AnalysisState {
   AnalysisState(Host& h, const RunSettings& s, const CountryInfo& c, TextWriter& o)
-      : host(h), settings(s), country(c), output(o) {}
+      : host(h), settings(s), country(c), output(o), console(h) {}
 
   Host& host;
   const RunSettings& settings;
   const CountryInfo& country;
   TextWriter& output;  // the results file
+  // The report's console lines: held while they may be taken back.
+  HeldConsole console;
   std::string report_path;
   ReportHeader header;
   CalibrationTable table;

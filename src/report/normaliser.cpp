@@ -8,6 +8,7 @@
 
 #include "console/fatal.h"
 #include "platform/process_exit.h"
+#include "report/copy_follower.h"
 #include "report/placeholder.h"
 
 namespace calreg {
@@ -220,13 +221,49 @@ bool is_temporary_copy_name(std::string_view name) {
   return number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The copy as the analysis reads it while the copier still writes it:
+// never past what is written, and a failed copier told as the copy's own
+// failure would have been.
+class WorkingCopy::FollowingFile final : public File {
+ public:
+  explicit FollowingFile(WorkingCopy& owner) : owner_(owner) {}
+  long read(void* buffer, std::size_t size) override {
+    if (!owner_.follower_) return 0;
+    long got = owner_.follower_->read_at(buffer, size, position_, owner_.host_);
+    if (got > 0) position_ += static_cast<std::uint64_t>(got);
+    if (got < 0 && owner_.follower_->outcome().failed) owner_.copier_failed();
+    owner_.note_if_complete();
+    return got;
+  }
+  bool write(const void*, std::size_t) override { return false; }
+  bool write_at_exit(const void*, std::size_t) override { return false; }
+  bool rewind() override {
+    position_ = 0;
+    return true;
+  }
+  bool cut(std::uint64_t) override { return false; }
+  bool close() override { return true; }
+  FileIdentity identity() const override {
+    return owner_.file_ ? owner_.file_->identity() : FileIdentity{};
+  }
+
+ private:
+  WorkingCopy& owner_;
+  std::uint64_t position_ = 0;
+};
+
 WorkingCopy::WorkingCopy(Host& host) : host_(host) {}
 
 WorkingCopy::~WorkingCopy() {
+  end_report();
+  reader_.reset();
   if (file_) file_->close();
 }
 
-bool WorkingCopy::fill(std::string_view report_path, bool* placeholders) {
+bool WorkingCopy::fill(std::string_view report_path, bool* placeholders,
+                       const Speculation* speculation) {
+  end_report();
+  reader_.reset();
   // A new copy takes the first free name before anything else is done.
   std::optional<TemporaryNames> names;
   std::optional<std::string> name;
@@ -237,13 +274,16 @@ bool WorkingCopy::fill(std::string_view report_path, bool* placeholders) {
   }
 
   // The buffers come first, so that a lack of memory leaves no copy behind.
-  // Not zeroed: every byte is read or written before it is used.
-  std::unique_ptr<unsigned char[]> in = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
-  std::unique_ptr<unsigned char[]> out =
-      std::make_unique_for_overwrite<unsigned char[]>(ReportCleaner::room_for(kBlockSize));
+  // Not zeroed: every byte is read or written before it is used. Made once,
+  // for every report.
+  if (!in_) {
+    in_ = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+    out_ = std::make_unique_for_overwrite<unsigned char[]>(ReportCleaner::room_for(kBlockSize));
+  }
 
-  std::unique_ptr<File> report = host_.open_read(report_path);
-  if (!report) fatal_file_error(host_, report_path);
+  report_ = host_.open_read(report_path);
+  if (!report_) fatal_file_error(host_, report_path);
+  report_path_ = report_path;
 
   if (file_) {
     // The copy of the report before, emptied: no name is looked up, made
@@ -256,7 +296,7 @@ bool WorkingCopy::fill(std::string_view report_path, bool* placeholders) {
 
   // Whatever runs short of memory from here on, the copy does not stay.
   try {
-    copy_cleaned(*report, report_path, in.get(), out.get(), placeholders);
+    copy_cleaned(speculation, placeholders);
   } catch (const std::bad_alloc&) {
     discard();
     throw;
@@ -267,26 +307,35 @@ bool WorkingCopy::fill(std::string_view report_path, bool* placeholders) {
   return true;
 }
 
-void WorkingCopy::copy_cleaned(File& report, std::string_view report_path, unsigned char* in,
-                               unsigned char* out, bool* placeholders) {
-  ReportCleaner cleaner;
-  for (;;) {
-    long got = report.read(in, kBlockSize);
-    if (got == 0) break;
-    if (got < 0) abandon(true, report_path);
-    std::size_t size = static_cast<std::size_t>(got);
-    const unsigned char* cleaned = in;
-    std::size_t n = size;
-    if (!cleaner.take_if_clean(in, size)) {
-      n = cleaner.clean(in, size, out);
-      cleaned = out;
+void WorkingCopy::copy_cleaned(const Speculation* speculation, bool* placeholders) {
+  cleaner_ = ReportCleaner{};
+  std::uint64_t written = 0;
+  bool may_follow = speculation && report_->regular() && file_->regular();
+  for (int block = 0;; ++block) {
+    if (may_follow && block == kBlocksBeforeFollowing && follow(written, *speculation)) {
+      // The copier finds out about placeholders only as it goes: the
+      // reader looks for them on every line.
+      if (placeholders) *placeholders = true;
+      return;
     }
-    if (n > 0 && !file_->write(cleaned, n)) abandon(false, report_path);
+    long got = report_->read(in_.get(), kBlockSize);
+    if (got == 0) break;
+    if (got < 0) abandon(true, report_path_);
+    std::size_t size = static_cast<std::size_t>(got);
+    const unsigned char* cleaned = in_.get();
+    std::size_t n = size;
+    if (!cleaner_.take_if_clean(in_.get(), size)) {
+      n = cleaner_.clean(in_.get(), size, out_.get());
+      cleaned = out_.get();
+    }
+    if (n > 0 && !file_->write(cleaned, n)) abandon(false, report_path_);
+    written += n;
   }
-  std::size_t rest = cleaner.finish(out);
-  if (rest > 0 && !file_->write(out, rest)) abandon(false, report_path);
-  if (placeholders) *placeholders = cleaner.placed();
-  report.close();
+  std::size_t rest = cleaner_.finish(out_.get());
+  if (rest > 0 && !file_->write(out_.get(), rest)) abandon(false, report_path_);
+  if (placeholders) *placeholders = cleaner_.placed();
+  report_->close();
+  report_.reset();
   // Read back through the descriptor that wrote it: nothing can be swapped
   // in under the name, and the copy's mode (whatever the umask made of it)
   // does not matter.
@@ -296,15 +345,67 @@ void WorkingCopy::copy_cleaned(File& report, std::string_view report_path, unsig
   }
 }
 
+// The rest of a long report is copied by a thread while the analysis reads
+// what is there: false when no thread can be had.
+bool WorkingCopy::follow(std::uint64_t written, const Speculation& speculation) {
+  follower_ = CopyFollower::start(*report_, *file_, written, cleaner_, in_.get(), kBlockSize,
+                                  out_.get());
+  if (!follower_) return false;
+  reader_ = std::make_unique<FollowingFile>(*this);
+  speculation_ = &speculation;
+  speculation.begin();
+  return true;
+}
+
+void WorkingCopy::note_if_complete() {
+  if (!speculation_ || !follower_->complete()) return;
+  const Speculation* speculation = speculation_;
+  speculation_ = nullptr;
+  speculation->confirm();
+}
+
+// The copier failed: what the analysis made of the copy so far is taken
+// back, and the failure told as if the copy had been made first.
+void WorkingCopy::copier_failed() {
+  CopyFollower::Outcome outcome = follower_->outcome();
+  const Speculation* speculation = speculation_;
+  std::string report_path = report_path_;
+  end_report();
+  if (speculation) speculation->take_back();
+  host_.set_error_number(outcome.error);
+  abandon(outcome.report_error, report_path);
+}
+
+bool WorkingCopy::unconfirmed() const { return speculation_ != nullptr; }
+
+File& WorkingCopy::file() { return reader_ ? static_cast<File&>(*reader_) : *file_; }
+
+void WorkingCopy::finish_reading() {
+  if (!speculation_) return;
+  // The reader stopped before the copy's end: the copy must still be
+  // whole before the report counts as done.
+  if (!follower_->wait_for_end(host_)) copier_failed();
+  note_if_complete();
+}
+
+void WorkingCopy::end_report() {
+  follower_.reset();
+  speculation_ = nullptr;
+  if (report_) report_->close();
+  report_.reset();
+}
+
 // Removes the unfinished copy and ends the run, keeping the error number
 // that caused it for the message.
 void WorkingCopy::abandon(bool report_error, std::string_view report_path) {
+  std::string path(report_path);
   discard();
-  if (report_error) fatal_file_error(host_, report_path);
+  if (report_error) fatal_file_error(host_, path);
   fatal_error(host_, kCopyWriteError);
 }
 
 void WorkingCopy::discard() {
+  end_report();
   if (!file_) return;
   int error = host_.error_number();
   file_->close();
@@ -314,6 +415,7 @@ void WorkingCopy::discard() {
 }
 
 void WorkingCopy::remove() {
+  end_report();
   if (!file_) return;
   file_->close();
   file_.reset();

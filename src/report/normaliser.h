@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,25 +69,46 @@ bool is_temporary_copy_name(std::string_view name);
 // report after it is cleaned into the same file, emptied, so that no name
 // is looked up, created or removed for each report. Whoever holds one
 // removes it on every way out of the run.
+class CopyFollower;
+
 class WorkingCopy {
  public:
+  // A long report's copy may be made by a thread while the analysis already
+  // reads it; whatever the analysis shows meanwhile is then speculative.
+  // begin: the copy is being made beside the analysis; confirm: it turned
+  // out complete; take_back: it failed, and the failure is told next.
+  struct Speculation {
+    std::function<void()> begin;
+    std::function<void()> confirm;
+    std::function<void()> take_back;
+  };
+
   explicit WorkingCopy(Host& host);
   // Closes a copy still held; removing it is up to the holder.
   ~WorkingCopy();
   WorkingCopy(const WorkingCopy&) = delete;
   WorkingCopy& operator=(const WorkingCopy&) = delete;
 
-  // Cleans the report into the copy and rewinds it, to be read back
-  // through the descriptor that wrote it; sets `placeholders`, when given,
-  // to whether the copy holds any. False when no temporary name can be
-  // had. Ends the run through the fatal routines when the report or the
-  // copy cannot be opened, written or rewound; the copy is then gone.
-  bool fill(std::string_view report_path, bool* placeholders = nullptr);
+  // Cleans the report into the copy, to be read through file(): the copy
+  // read back through the descriptor that wrote it, or, with
+  // `speculation`, for a long report on regular files, the copy as a
+  // thread still makes it. Sets `placeholders`, when given, to whether the
+  // copy (may) hold any. False when no temporary name can be had. Ends the
+  // run through the fatal routines when the report or the copy cannot be
+  // opened, written or rewound; the copy is then gone. A copier's failure
+  // ends the run in the same way, from the reads of file().
+  bool fill(std::string_view report_path, bool* placeholders = nullptr,
+            const Speculation* speculation = nullptr);
 
   bool held() const { return file_ != nullptr; }
-  File& file() { return *file_; }
+  File& file();
   // The copy's name, for messages (kept after the copy is gone).
   const std::string& name() const { return name_; }
+  // Whether a copy made beside the analysis is not yet known complete.
+  bool unconfirmed() const;
+  // Waits until a copy made beside the analysis is complete; its failure
+  // ends the run as above.
+  void finish_reading();
 
   // Closes and removes the copy, keeping the error number: a copy that
   // failed. A break pending is acted on by the host's removal, as ever.
@@ -97,13 +120,29 @@ class WorkingCopy {
   std::unique_ptr<File> release();
 
  private:
-  void copy_cleaned(File& report, std::string_view report_path, unsigned char* in,
-                    unsigned char* out, bool* placeholders);
+  class FollowingFile;
+  // Blocks copied here before a thread takes over the rest: a report of
+  // this size or less is copied at once.
+  static constexpr int kBlocksBeforeFollowing = 16;
+
+  void copy_cleaned(const Speculation* speculation, bool* placeholders);
+  bool follow(std::uint64_t written, const Speculation& speculation);
+  void note_if_complete();
+  [[noreturn]] void copier_failed();
+  void end_report();
   [[noreturn]] void abandon(bool report_error, std::string_view report_path);
 
   Host& host_;
   std::unique_ptr<File> file_;
   std::string name_;
+  std::unique_ptr<unsigned char[]> in_;
+  std::unique_ptr<unsigned char[]> out_;
+  ReportCleaner cleaner_;
+  std::unique_ptr<File> report_;
+  std::string report_path_;
+  const Speculation* speculation_ = nullptr;  // set while unconfirmed
+  std::unique_ptr<CopyFollower> follower_;
+  std::unique_ptr<File> reader_;
 };
 
 // Copies the report into a new temporary file and returns its name; nothing

@@ -207,19 +207,19 @@ bool read_calibration(AnalysisState& state, CopyReader& copy, ReadingWarnings& w
 }
 
 int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
-  Host& host = state.host;
-  ReadingWarnings warnings(host);
+  HeldConsole& console = state.console;
+  ReadingWarnings warnings(console);
   read_report_header(state, copy);
   write_report_heading(state);
   if (!read_calibration(state, copy, warnings))
-    host.write_console(ConsoleStream::error, kFewStandards);
+    console.write(ConsoleStream::error, kFewStandards);
   CalibrationFit& fit = state.fit;
   state.line_fitted = fit_calibration(fit.intercept, fit.slope, fit.correlation, state.table,
                                       state.table.point_count) != 0;
   if (!state.line_fitted)
-    host.write_console(ConsoleStream::error, kNoRegression);
+    console.write(ConsoleStream::error, kNoRegression);
   else if (is_ill_conditioned(state.table, state.table.point_count))
-    host.write_console(ConsoleStream::error, kIllConditioned);
+    console.write(ConsoleStream::error, kIllConditioned);
   write_equation_line(state);
   if (state.settings.statistics || state.settings.plot)
     state.statistics = calibration_statistics(state.table, state.line_fitted,
@@ -228,9 +228,17 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
   SampleTable samples;
   if (find_sample_section(copy)) samples = read_samples(state, copy, warnings);
   warnings.finish();
-  if (samples.calibration_lines) host.write_console(ConsoleStream::error, kCalibrationAsSamples);
-  if (!samples.accepted) host.write_console(ConsoleStream::error, kNoSamples);
+  if (samples.calibration_lines) console.write(ConsoleStream::error, kCalibrationAsSamples);
+  if (!samples.accepted) console.write(ConsoleStream::error, kNoSamples);
   return samples.accepted;
+}
+
+// What a report whose copy failed had written is taken back: the rows
+// after `mark` and the console lines held. A results file that cannot be
+// cut back counts as a full disk.
+void take_back_report(AnalysisState& state, std::uint64_t mark) {
+  state.console.drop();
+  state.output.roll_back_to(mark);
 }
 
 }  // namespace
@@ -246,19 +254,36 @@ int analyse_report(AnalysisState& state) {
   bool placeholders = false;
   WorkingCopy own_copy(host);
   WorkingCopy& copy = state.working_copy ? *state.working_copy : own_copy;
+  // A copy made beside the analysis may still fail: until it is known
+  // complete, the console lines are held and the rows can be taken back.
+  const std::uint64_t mark = state.output.mark();
+  const WorkingCopy::Speculation speculation{
+      [&state] { state.console.hold(); },
+      [&state] { state.console.release(); },
+      [&state, mark] { take_back_report(state, mark); }};
+  const bool may_speculate = state.working_copy && state.output.can_roll_back();
   int result = 0;
   try {
-    if (copy.fill(state.report_path, &placeholders)) {
+    if (copy.fill(state.report_path, &placeholders, may_speculate ? &speculation : nullptr)) {
       CopyReader reader{host, copy, TextReader(copy.file()), placeholders};
       result = analyse_open_copy(state, reader);
+      copy.finish_reading();
     }
     write_report_end(state);
   } catch (const std::bad_alloc&) {
     // A fatal condition like the others; the copy goes first.
+    if (copy.unconfirmed()) take_back_report(state, mark);
     copy.discard();
     fatal_out_of_memory(host);
   } catch (const UserBreak&) {
+    // Acted on here: the copy goes, and with it what it had not confirmed.
+    host.acknowledge_break();
+    if (copy.unconfirmed()) take_back_report(state, mark);
     copy.remove();
+    throw;
+  } catch (const ProcessExit&) {
+    if (copy.unconfirmed()) take_back_report(state, mark);
+    copy.discard();
     throw;
   }
   if (!state.working_copy) copy.remove();

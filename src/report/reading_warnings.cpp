@@ -55,12 +55,12 @@ void ReadingWarnings::warn_concentration(std::string_view row_name) {
 
 void ReadingWarnings::write(const std::string& text) {
   if (++count_ > kWarningLimit) return;
-  host_.write_console(ConsoleStream::error, kWarningStart + text + "\n");
+  console_.write(ConsoleStream::error, kWarningStart + text + "\n");
 }
 
 void ReadingWarnings::finish() {
   if (count_ <= kWarningLimit) return;
-  host_.write_console(ConsoleStream::error, kWarningStart +
+  console_.write(ConsoleStream::error, kWarningStart +
                                                 std::to_string(count_ - kWarningLimit) +
                                                 " more readings like these!\n");
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "report/held_console.h"
 #include "report/numbers.h"
 
 namespace calreg {
@@ -18,7 +19,7 @@ enum class ReadingField { absorbance, concentration };
 
 class ReadingWarnings {
  public:
-  explicit ReadingWarnings(Host& host) : host_(host) {}
+  explicit ReadingWarnings(HeldConsole& console) : console_(console) {}
 
   // Warns when `reading` is not a plain number. `row_name` is the row's
   // name field as read.
@@ -42,7 +43,7 @@ class ReadingWarnings {
   void warn_concentration(std::string_view row_name);
   void write(const std::string& text);
 
-  Host& host_;
+  HeldConsole& console_;
   long count_ = 0;
 };
 

@@ -36,9 +36,9 @@ class CopyShortOfMemory final : public File {
     on_rewind_();
     return file_->rewind();
   }
-  bool empty() override {
+  bool cut(std::uint64_t size) override {
     on_empty_();
-    return file_->empty();
+    return file_->cut(size);
   }
   bool close() override { return file_->close(); }
   FileIdentity identity() const override { return file_->identity(); }

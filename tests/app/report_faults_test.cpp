@@ -107,7 +107,7 @@ class UnreadableCopy : public File {
     host_.set_error_number(EIO);
     return false;
   }
-  bool empty() override { return file_->empty(); }
+  bool cut(std::uint64_t size) override { return file_->cut(size); }
   bool close() override { return file_->close(); }
   FileIdentity identity() const override { return file_->identity(); }
 

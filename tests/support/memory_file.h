@@ -38,9 +38,9 @@ class MemoryFile : public File {
     position_ = 0;
     return true;
   }
-  bool empty() override {
-    bytes_.clear();
-    position_ = 0;
+  bool cut(std::uint64_t size) override {
+    if (size < bytes_.size()) bytes_.resize(size);
+    position_ = bytes_.size();
     return true;
   }
   bool close() override {
