@@ -187,6 +187,12 @@ TEST_F(ResultsWritingTest, ABreakRemovesTheCopyOfTheReportInProgress) {
     ASSERT_GE(r.out.size(), kAbort.size());
     EXPECT_EQ(r.out.substr(r.out.size() - kAbort.size()), kAbort);
     EXPECT_TRUE(copies_in(dir / "tmp").empty());
+    // While its copy was still being made, the report had shown nothing
+    // for certain: its rows, already read from the copy's beginning, are
+    // taken back.
+    if (while_copied) {
+      EXPECT_EQ(read_host_file(dir / "ALL.REP").find("R001"), std::string::npos);
+    }
   }
 }
 
@@ -195,6 +201,10 @@ TEST_F(ResultsWritingTest, AFatalErrorWithBlocksInFlightKeepsTheBlocksBeforeIt) 
   std::vector<int> sizes(6, 4000);
   sizes.push_back(80000);
   make_reports(sizes);
+  // Its first rows raise a warning, read while the copy is still made.
+  std::string last = report_text("R006", 80000);
+  last.insert(last.find("R006-000000"), "R006-NONE                     OVER\n");
+  write_host_file(dir / report_name(6), last);
   fs::create_directories(dir / "first");
   for (int i = 0; i < 6; ++i) fs::copy(dir / report_name(i), dir / ("first/" + report_name(i)));
   RunResult first = run_calreg(options({"first/*.TXT", "FIRST"}));
@@ -208,6 +218,7 @@ TEST_F(ResultsWritingTest, AFatalErrorWithBlocksInFlightKeepsTheBlocksBeforeIt) 
   RunResult r = run_calreg(o);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("\n\aError writing temporary file!\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("R006-NONE"), std::string::npos) << r.err;
   std::string results = mask_report_time(read_host_file(dir / "ALL.REP"));
   // The same blocks as a run of the six alone, but for the report names.
   std::vector<std::string> got = blocks_of(results);

@@ -1,0 +1,125 @@
+// A long report's copy made by a thread while it is read: the reader sees
+// the same bytes as a copy made first, and a copier that fails is told on
+// the reader's side with what it had shown taken back.
+#include "report/copy_follower.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/process_exit.h"
+#include "report/normaliser.h"
+#include "support/fake_host.h"
+
+namespace calreg {
+namespace {
+
+// A report of some MiB with everything the cleaner changes, also across
+// its block boundaries: bare LFs, dropped bytes, UTF-8 and other high bytes.
+std::string long_report() {
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20); ++i) {
+    text += "SAMPLE-" + std::to_string(i) + "\tW\xC3\xB6" "3 \x1b[1m\xF6\n";
+    if (i % 7 == 0) text += "\xE2\x94\x80\xE2\x94\x80\r\n";
+  }
+  return text;
+}
+
+std::string read_all(File& file) {
+  std::string bytes;
+  char buffer[5000];  // not a divisor of the block size
+  for (long got; (got = file.read(buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  return bytes;
+}
+
+struct Record {
+  int begun = 0, confirmed = 0, taken_back = 0;
+  WorkingCopy::Speculation speculation() {
+    return {[this] { ++begun; }, [this] { ++confirmed; }, [this] { ++taken_back; }};
+  }
+};
+
+TEST(CopyFollowerTest, TheCopyReadWhileItIsMadeIsTheCopyMadeFirst) {
+  testing::FakeHost host;
+  host.write_file(host.c_path("WORK/R.TXT"), long_report());
+  std::optional<std::string> first = normalise_report(host, "C:\\WORK\\R.TXT");
+  ASSERT_TRUE(first);
+  const std::string expected = host.read_file(host.host_path(*first));
+  host.remove(*first);
+
+  Record record;
+  const WorkingCopy::Speculation speculation = record.speculation();
+  WorkingCopy copy(host);
+  bool placeholders = false;
+  for (int report = 0; report < 2; ++report) {
+    SCOPED_TRACE(report);
+    ASSERT_TRUE(copy.fill("C:\\WORK\\R.TXT", &placeholders, &speculation));
+    EXPECT_TRUE(placeholders);
+    EXPECT_EQ(read_all(copy.file()), expected);
+    copy.finish_reading();
+    EXPECT_FALSE(copy.unconfirmed());
+  }
+  EXPECT_EQ(record.begun, 2);
+  EXPECT_EQ(record.confirmed, 2);
+  EXPECT_EQ(record.taken_back, 0);
+  copy.remove();
+  EXPECT_FALSE(host.exists(host.host_path(copy.name())));
+}
+
+// A copy whose disk fills once the copier has written a MiB of it.
+class FillingCopy final : public File {
+ public:
+  explicit FillingCopy(std::unique_ptr<File> file) : file_(std::move(file)) {}
+  long read(void* buffer, std::size_t size) override { return file_->read(buffer, size); }
+  bool write(const void* data, std::size_t size) override { return file_->write(data, size); }
+  bool write_at_exit(const void* data, std::size_t size) override {
+    return file_->write_at_exit(data, size);
+  }
+  int write_detached(const void* data, std::size_t size) override {
+    if (written_ > (1u << 20)) return ENOSPC;
+    written_ += size;
+    return file_->write_detached(data, size);
+  }
+  long read_at(void* buffer, std::size_t size, std::uint64_t offset) override {
+    return file_->read_at(buffer, size, offset);
+  }
+  bool regular() const override { return true; }
+  bool rewind() override { return file_->rewind(); }
+  bool cut(std::uint64_t size) override { return file_->cut(size); }
+  bool close() override { return file_->close(); }
+  FileIdentity identity() const override { return file_->identity(); }
+
+ private:
+  std::unique_ptr<File> file_;
+  std::size_t written_ = 0;
+};
+
+class FillingDiskHost : public testing::FakeHost {
+ public:
+  std::unique_ptr<File> create_new(std::string_view name) override {
+    std::unique_ptr<File> file = FakeHost::create_new(name);
+    if (!file) return file;
+    return std::make_unique<FillingCopy>(std::move(file));
+  }
+};
+
+TEST(CopyFollowerTest, ACopierThatFailsIsToldByTheReaderWithItsRowsTakenBack) {
+  FillingDiskHost host;
+  host.write_file(host.c_path("WORK/R.TXT"), long_report());
+  Record record;
+  const WorkingCopy::Speculation speculation = record.speculation();
+  WorkingCopy copy(host);
+  ASSERT_TRUE(copy.fill("C:\\WORK\\R.TXT", nullptr, &speculation));
+  const std::string name = copy.name();
+  EXPECT_THROW(read_all(copy.file()), ProcessExit);
+  EXPECT_EQ(record.begun, 1);
+  EXPECT_EQ(record.confirmed, 0);
+  EXPECT_EQ(record.taken_back, 1);
+  EXPECT_EQ(host.err, "\n\aError writing temporary file!\n\n");
+  EXPECT_FALSE(copy.held());
+  EXPECT_FALSE(host.exists(host.host_path(name)));
+}
+
+}  // namespace
+}  // namespace calreg
