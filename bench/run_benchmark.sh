@@ -277,7 +277,7 @@ row large_stats "plain x$r_stats" \
 r_cat1=$(ratio many_tmp cat_many)
 r_cat2=$(ratio many_no_tmp cat_many)
 row many_tmp "cat x$r_cat1" "cat<=6 $(verdict "$r_cat1" 6)"
-row many_no_tmp "cat x$r_cat2" "cat<=6 $(verdict "$r_cat2" 6)"
+row many_no_tmp "cat x$r_cat2" "cat<=4 $(verdict "$r_cat2" 4)"
 for base in wc_large cat_large awk_large cat_many wc_many io_floor; do row $base "" ""; done
 
 status=0
