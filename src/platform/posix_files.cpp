@@ -102,8 +102,8 @@ class PosixFile final : public File {
     return false;
   }
 
+  // No break check: cutting back is part of the way out of a break.
   bool cut(std::uint64_t size) override {
-    host_.check_break();
     const off_t at = static_cast<off_t>(size);
     if (ftruncate(fd_, at) == 0 && lseek(fd_, at, SEEK_SET) == at) return true;
     host_.set_error_number(errno);

@@ -368,10 +368,8 @@ void WorkingCopy::note_if_complete() {
 // back, and the failure told as if the copy had been made first.
 void WorkingCopy::copier_failed() {
   CopyFollower::Outcome outcome = follower_->outcome();
-  const Speculation* speculation = speculation_;
   std::string report_path = report_path_;
   end_report();
-  if (speculation) speculation->take_back();
   host_.set_error_number(outcome.error);
   abandon(outcome.report_error, report_path);
 }
@@ -388,9 +386,14 @@ void WorkingCopy::finish_reading() {
   note_if_complete();
 }
 
+// A report that ends before its copy was known complete, in whatever way,
+// takes back what the analysis showed of it.
 void WorkingCopy::end_report() {
   follower_.reset();
-  speculation_ = nullptr;
+  if (const Speculation* speculation = speculation_) {
+    speculation_ = nullptr;
+    speculation->take_back();
+  }
   if (report_) report_->close();
   report_.reset();
 }

@@ -76,7 +76,8 @@ class WorkingCopy {
   // A long report's copy may be made by a thread while the analysis already
   // reads it; whatever the analysis shows meanwhile is then speculative.
   // begin: the copy is being made beside the analysis; confirm: it turned
-  // out complete; take_back: it failed, and the failure is told next.
+  // out complete; take_back: the report ended before that (the copy
+  // failed, a break, a fatal error), and what it showed goes.
   struct Speculation {
     std::function<void()> begin;
     std::function<void()> confirm;

@@ -272,17 +272,14 @@ int analyse_report(AnalysisState& state) {
     write_report_end(state);
   } catch (const std::bad_alloc&) {
     // A fatal condition like the others; the copy goes first.
-    if (copy.unconfirmed()) take_back_report(state, mark);
     copy.discard();
     fatal_out_of_memory(host);
   } catch (const UserBreak&) {
-    // Acted on here: the copy goes, and with it what it had not confirmed.
-    host.acknowledge_break();
-    if (copy.unconfirmed()) take_back_report(state, mark);
     copy.remove();
     throw;
   } catch (const ProcessExit&) {
-    if (copy.unconfirmed()) take_back_report(state, mark);
+    // Whatever ended the run, a copy not yet known complete takes back
+    // what the report showed.
     copy.discard();
     throw;
   }
