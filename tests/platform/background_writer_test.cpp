@@ -148,17 +148,25 @@ TEST(BackgroundWriter, FailedWaitsForEveryBlockHandedOver) {
   EXPECT_EQ(bytes.size(), 24 * kTextBlockSize);
 }
 
+// What a claimed file saw, kept by the test beyond the file's life.
+struct Seen {
+  int emptyings = 0;
+  bool written_over_old_content = false;
+  std::vector<int> noted;
+};
+
 // A file claimed over old content: emptied by empty_claimed, slowly
 // enough that blocks pile up behind it, or kept whole when the emptying
 // fails. Written in place or by a writer thread, as asked.
 class ClaimedFile : public testing::MemoryFile {
  public:
-  ClaimedFile(std::string& bytes, bool detached, int emptying_error)
-      : MemoryFile(bytes), bytes_(bytes), detached_(detached), emptying_error_(emptying_error) {}
+  ClaimedFile(std::string& bytes, Seen& seen, bool detached, int emptying_error)
+      : MemoryFile(bytes), bytes_(bytes), seen_(seen), detached_(detached),
+        emptying_error_(emptying_error) {}
 
   bool writes_detached() const override { return detached_; }
   int empty_claimed() override {
-    ++emptyings;
+    ++seen_.emptyings;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (emptying_error_ != 0) return emptying_error_;
     bytes_.clear();
@@ -166,21 +174,17 @@ class ClaimedFile : public testing::MemoryFile {
     return 0;
   }
   bool write(const void* data, std::size_t size) override {
-    if (!emptied_) written_over_old_content = true;
+    if (!emptied_) seen_.written_over_old_content = true;
     return MemoryFile::write(data, size);
   }
   int write_detached(const void* data, std::size_t size) override {
     return write(data, size) ? 0 : EIO;
   }
-  void note_detached_error(int error) override { noted.push_back(error); }
-
-  // Read once the writer is gone.
-  int emptyings = 0;
-  bool written_over_old_content = false;
-  std::vector<int> noted;
+  void note_detached_error(int error) override { seen_.noted.push_back(error); }
 
  private:
   std::string& bytes_;
+  Seen& seen_;
   bool detached_;
   int emptying_error_;
   bool emptied_ = false;
@@ -208,10 +212,10 @@ TEST(BackgroundWriter, TheOldContentGoesBeforeTheFirstBlockOrStaysWhole) {
     SCOPED_TRACE(::testing::Message() << "detached " << c.detached << ", error "
                                     << c.emptying_error << ", closes " << c.closes);
     std::string bytes = old;
-    auto owned = std::make_unique<ClaimedFile>(bytes, c.detached, c.emptying_error);
-    ClaimedFile& file = *owned;
+    Seen seen;
     {
-      TextWriter writer(std::move(owned));
+      TextWriter writer(
+          std::make_unique<ClaimedFile>(bytes, seen, c.detached, c.emptying_error));
       // Emptied here when no thread writes: the failure is known at once.
       if (!c.detached) {
         EXPECT_EQ(writer.emptying_error(), c.emptying_error);
@@ -223,16 +227,16 @@ TEST(BackgroundWriter, TheOldContentGoesBeforeTheFirstBlockOrStaysWhole) {
         EXPECT_EQ(writer.emptying_error(), c.emptying_error);
       }
     }
-    EXPECT_EQ(file.emptyings, 1);
-    EXPECT_FALSE(file.written_over_old_content);
+    EXPECT_EQ(seen.emptyings, 1);
+    EXPECT_FALSE(seen.written_over_old_content);
     if (c.emptying_error == 0) {
       EXPECT_TRUE(bytes == expected);
-      EXPECT_TRUE(file.noted.empty());
+      EXPECT_TRUE(seen.noted.empty());
     } else {
       EXPECT_EQ(bytes, old);
       // The thread's error becomes the host's once waited for; an emptying
       // here is told by its caller.
-      EXPECT_EQ(file.noted, c.detached ? std::vector<int>{EIO} : std::vector<int>{});
+      EXPECT_EQ(seen.noted, c.detached ? std::vector<int>{EIO} : std::vector<int>{});
     }
   }
 }
