@@ -38,8 +38,31 @@ void remove_results_file(Host& host, const std::string& output_name,
   fatal_file_error(host, output_name);
 }
 
-[[noreturn]] void disk_full(Host& host, const std::string& output_name,
-                            const FileIdentity& written) {
+// The old content of an existing results file is emptied while the run
+// starts. When that failed, nothing was written and the old content is
+// whole: the run ends as if the file could not be opened, and the file
+// stays. Known once the writer has been waited for (failed, flush, close),
+// or at once when it emptied the file before the run started.
+void refuse_unless_emptied(Host& host, const TextWriter& output,
+                           const std::string& output_name) {
+  if (output.emptying_error() == 0) return;
+  host.set_error_number(output.emptying_error());
+  refuse_output(host, output_name);
+}
+
+// The same while a fatal error or a break already ends the run: told, and
+// that end goes on. False when the file was emptied.
+bool told_unless_emptied(Host& host, const TextWriter& output,
+                         const std::string& output_name) {
+  if (output.emptying_error() == 0) return false;
+  host.set_error_number(output.emptying_error());
+  write_file_error(host, output_name);
+  return true;
+}
+
+[[noreturn]] void disk_full(Host& host, const TextWriter& output,
+                            const std::string& output_name, const FileIdentity& written) {
+  refuse_unless_emptied(host, output, output_name);
   remove_results_file(host, output_name, written);
   fatal_error(host, "Insufficient disk space!\n");
 }
@@ -50,6 +73,7 @@ void remove_results_file(Host& host, const std::string& output_name,
 void write_out_before_exit(Host& host, TextWriter& output,
                            const std::string& output_name, const FileIdentity& written) {
   if (output.flush()) return;
+  if (told_unless_emptied(host, output, output_name)) return;
   remove_results_file(host, output_name, written);
   host.write_console(ConsoleStream::error, "\n\aInsufficient disk space!\n\n");
 }
@@ -136,6 +160,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   if (!file) refuse_output(host, output_name);
   const FileIdentity written = file->identity();
   TextWriter output(std::move(file));
+  refuse_unless_emptied(host, output, output_name);
 
   host.write_console(ConsoleStream::output,
                      "\nProcessing " + printable_name(report_pattern) + " ...\n\n");
@@ -186,7 +211,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
       write_out_before_exit(host, output, output_name, written);
       throw;
     }
-    if (output.failed()) disk_full(host, output_name, written);
+    if (output.failed()) disk_full(host, output, output_name, written);
     if (plot && !pictures.write(host, state, *plot, record.current)) pictures_written = false;
     found = next_report(host, record, false, report_pattern, written);
     if (!found && record.error != 0) search_failed(host, output, output_name, written,
@@ -199,10 +224,11 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   // Removed while this run still holds its lock, so that it can only be
   // this run's file.
   if (!found_flag) {
+    if (output.failed()) refuse_unless_emptied(host, output, output_name);
     remove_results_file(host, output_name, written);
     error = host.error_number();
   }
-  if (!output.close()) disk_full(host, output_name, written);
+  if (!output.close()) disk_full(host, output, output_name, written);
   host.set_error_number(error);
   // A picture that could not be written fails the run, so scripts notice.
   if (!pictures_written) throw ProcessExit{1};

@@ -13,6 +13,9 @@ namespace calreg {
 [[noreturn]] void fatal_error(Host& host, std::string_view message);
 // Writes "\n\a<name>: <error text>\n" for the host's current error number.
 [[noreturn]] void fatal_file_error(Host& host, std::string_view name);
+// The same message only, for a failure told while another already ends
+// the run.
+void write_file_error(Host& host, std::string_view name);
 // Writes "\n\aNot enough memory!\n" without asking for memory itself.
 [[noreturn]] void fatal_out_of_memory(Host& host);
 

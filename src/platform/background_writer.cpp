@@ -73,18 +73,29 @@ std::vector<char> BackgroundWriter::hand_over(std::vector<char> full, std::size_
   return empty;
 }
 
-int BackgroundWriter::settle() {
+BackgroundWriter::Outcome BackgroundWriter::settle() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!queued_.empty() && thread_waiting_) work_ready_.notify_one();
   caller_waiting_ = true;
-  block_done_.wait(lock, [this] { return queued_.empty() && !writing_; });
+  block_done_.wait(lock, [this] { return emptied_ && queued_.empty() && !writing_; });
   caller_waiting_ = false;
-  return error_;
+  return outcome_;
 }
 
 void* BackgroundWriter::thread_main(void* writer) {
-  static_cast<BackgroundWriter*>(writer)->write_blocks();
+  auto* self = static_cast<BackgroundWriter*>(writer);
+  self->empty_old_content();
+  self->write_blocks();
   return nullptr;
+}
+
+// Outside the lock: the caller hands blocks over meanwhile, and they wait.
+void BackgroundWriter::empty_old_content() {
+  int error = file_.empty_claimed();
+  std::unique_lock<std::mutex> lock(mutex_);
+  outcome_.emptying_error = error;
+  emptied_ = true;
+  if (caller_waiting_) block_done_.notify_one();
 }
 
 void BackgroundWriter::write_blocks() {
@@ -97,11 +108,11 @@ void BackgroundWriter::write_blocks() {
     Block block = std::move(queued_.front());
     queued_.pop_front();
     writing_ = true;
-    bool skip = error_ != 0;
+    bool skip = outcome_.emptying_error != 0 || outcome_.write_error != 0;
     lock.unlock();
     int error = skip ? 0 : file_.write_detached(block.bytes.data(), block.used);
     lock.lock();
-    if (error != 0) error_ = error;
+    if (error != 0) outcome_.write_error = error;
     free_.push_back(std::move(block.bytes));
     writing_ = false;
     if (caller_waiting_) block_done_.notify_one();

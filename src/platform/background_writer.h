@@ -1,9 +1,13 @@
 // A thread that writes a file's blocks, in the order they were handed
-// over, while the caller fills the next ones. A fixed number of buffers
-// at most bounds the memory. The thread never throws, never checks for a break,
-// takes no signal and touches neither the console nor the host: its only
-// outcome is the first error number, which the caller collects. After an
-// error it writes nothing more, so that the file never holds a gap.
+// over, while the caller fills the next ones. Its first job is to empty
+// the file's old content (File::empty_claimed), which can take a while:
+// the caller meanwhile goes on, and no block is written before it is done.
+// A fixed number of buffers at most bounds the memory. The thread never
+// throws, never checks for a break, takes no signal and touches neither
+// the console nor the host: its only outcome is the first error number,
+// which the caller collects. After an error it writes nothing more, so
+// that the file never holds a gap, and after a failed emptying nothing at
+// all, so that the old content stays whole.
 #pragma once
 
 #include <pthread.h>
@@ -42,8 +46,15 @@ class BackgroundWriter {
   // the same size to fill next, waiting while every buffer is in flight.
   std::vector<char> hand_over(std::vector<char> full, std::size_t used);
 
-  // Waits until every block handed over is written: 0, or the first error.
-  int settle();
+  // What the thread has done so far: at most one of the two is not 0.
+  struct Outcome {
+    int emptying_error = 0;  // the old content could not be emptied
+    int write_error = 0;     // the first block that could not be written
+  };
+
+  // Waits until the old content is emptied and every block handed over is
+  // written.
+  Outcome settle();
 
  private:
   struct Block {
@@ -53,6 +64,7 @@ class BackgroundWriter {
 
   BackgroundWriter(File& file, std::size_t buffer_size);
   static void* thread_main(void* writer);
+  void empty_old_content();
   void write_blocks();
 
   File& file_;
@@ -69,7 +81,8 @@ class BackgroundWriter {
   bool thread_waiting_ = false;
   bool caller_waiting_ = false;
   bool stopping_ = false;
-  int error_ = 0;
+  bool emptied_ = false;  // the emptying is done, or failed
+  Outcome outcome_;
 };
 
 }  // namespace calreg

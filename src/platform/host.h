@@ -63,6 +63,13 @@ class File {
   // Makes a detached write's error the host's error number; called on the
   // thread that owns the host, once the error is known there.
   virtual void note_detached_error(int error) { (void)error; }
+  // Empties the old content of a file that create() claimed, if it has
+  // any: 0 or the error number, from any thread (no break check, no
+  // exception, the host's error number untouched). A file never emptied
+  // this way is emptied before its first write, or at its close. Once the
+  // emptying failed, every write fails with its error and the old content
+  // stays whole.
+  virtual int empty_claimed() { return 0; }
   // Closes the file; false when that fails. Safe to call twice.
   virtual bool close() = 0;
   virtual FileIdentity identity() const = 0;
@@ -142,7 +149,9 @@ class Host {
   // names (LPT1, LPT2, LPT3, PRN) open the printer device. A regular file
   // is locked for as long as it is open, before it is emptied: EWOULDBLOCK
   // when another run holds it. An existing file without any write bit is
-  // refused (EACCES), whoever asks.
+  // refused (EACCES), whoever asks. Emptying the old content can take a
+  // long time: it is left to File::empty_claimed, which another thread may
+  // call.
   virtual std::unique_ptr<File> create(std::string_view name) = 0;
   // Creates a new file exclusively: fails when the name exists, never
   // follows a symbolic link, mode 0600. Open for reading too, so that what

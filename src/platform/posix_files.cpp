@@ -36,11 +36,21 @@ void set_nonblocking(int fd) {
 // on, instead of the run waiting for it at the end.
 constexpr std::size_t kWritebackStep = 8 * 1024 * 1024;
 
+// 0 or the error number. Freeing the blocks of a long file takes a while:
+// a signal that ends the wait is no reason to give up.
+int truncate_to_empty(int fd) {
+  while (ftruncate(fd, 0) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, PosixHost& host, bool stream_writeback = false)
+  PosixFile(int fd, PosixHost& host, bool stream_writeback = false,
+            bool old_content = false)
       : fd_(fd), host_(host), stream_writeback_(stream_writeback),
-        detachable_(stream_writeback) {
+        detachable_(stream_writeback), old_content_(old_content) {
     struct stat status;
     bool known = fstat(fd, &status) == 0;
     regular_ = known && S_ISREG(status.st_mode);
@@ -74,6 +84,7 @@ class PosixFile final : public File {
     const std::sig_atomic_t breaks_seen = g_break_signals;
     host_.check_break();
     if (broken_off_) throw UserBreak{};
+    if (!emptied_for_writing()) return false;
     if (write_through(data, size, breaks_seen)) return true;
     if (broken_off_) throw UserBreak{};
     return false;
@@ -83,18 +94,27 @@ class PosixFile final : public File {
   // it waits.
   bool write_at_exit(const void* data, std::size_t size) override {
     if (broken_off_) return false;
+    if (!emptied_for_writing()) return false;
     return write_through(data, size, g_break_signals);
   }
 
   bool writes_detached() const override { return detachable_; }
 
   int write_detached(const void* data, std::size_t size) override {
+    if (int error = empty_claimed(); error != 0) return error;
     int error = write_all(fd_, data, size, nullptr);
     if (error == 0 && stream_writeback_) note_written(size);
     return error;
   }
 
   void note_detached_error(int error) override { host_.set_error_number(error); }
+
+  int empty_claimed() override {
+    if (!old_content_) return emptying_error_;
+    old_content_ = false;
+    emptying_error_ = truncate_to_empty(fd_);
+    return emptying_error_;
+  }
 
   bool rewind() override {
     if (lseek(fd_, 0, SEEK_SET) == 0) return true;
@@ -138,6 +158,11 @@ class PosixFile final : public File {
 
   bool close() override {
     if (fd_ < 0) return close_succeeded_;
+    // Never written: the old content still goes, as create promised.
+    if (old_content_ && empty_claimed() != 0) {
+      host_.set_error_number(emptying_error_);
+      close_succeeded_ = false;
+    }
     int result = ::close(fd_);
     fd_ = -1;
     // On Linux the descriptor is gone after EINTR; nothing to retry.
@@ -166,6 +191,16 @@ class PosixFile final : public File {
     return false;
   }
 
+  // Whether the old content is gone, so that a write cannot leave some of
+  // it behind the new; the emptying's error is the host's when not.
+  bool emptied_for_writing() {
+    if (int error = empty_claimed(); error != 0) {
+      host_.set_error_number(error);
+      return false;
+    }
+    return true;
+  }
+
   // Only a hint: a file system without it, or a failure, changes nothing.
   void note_written(std::size_t size) {
     unsent_ += size;
@@ -186,6 +221,8 @@ class PosixFile final : public File {
   off_t sent_to_ = 0;
   std::size_t unsent_ = 0;
   bool close_succeeded_ = true;
+  bool old_content_;        // claimed over old content not yet emptied
+  int emptying_error_ = 0;  // the emptying failed: the old content stays
 };
 
 }  // namespace
@@ -256,15 +293,21 @@ int open_output(const std::string& path, bool& created) {
 }
 
 // Makes an opened regular file this run's results file: refused when no
-// one may write it (root may, but the owner said no), locked against a
-// second run, then emptied. 0 or the error number (EWOULDBLOCK: another
-// run holds it).
-int claim_output(int fd, const struct stat& status, bool created) {
+// one may write it (root may, but the owner said no), then locked against
+// a second run. Its old content is emptied later (File::empty_claimed);
+// whether there is any is asked only under the lock, so that what another
+// run wrote just before is never written over and left in part. 0 or the
+// error number (EWOULDBLOCK: another run holds it).
+int claim_output(int fd, const struct stat& status, bool created, bool& old_content) {
+  old_content = false;
   if (!created && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
   // A file system without locks still gets its results; only a lock held
   // by another run stops this one.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return EWOULDBLOCK;
-  if (!created && ftruncate(fd, 0) != 0) return errno;
+  if (created) return 0;
+  struct stat locked;
+  if (fstat(fd, &locked) != 0) return errno;
+  old_content = locked.st_size > 0;
   return 0;
 }
 
@@ -299,14 +342,15 @@ std::unique_ptr<File> PosixHost::create(std::string_view name) {
     return nullptr;
   }
   bool regular = S_ISREG(status.st_mode);
+  bool old_content = false;
   if (regular) {
-    if (int error = claim_output(fd, status, created); error != 0) {
+    if (int error = claim_output(fd, status, created, old_content); error != 0) {
       ::close(fd);
       fail(error);
       return nullptr;
     }
   }
-  return std::make_unique<PosixFile>(fd, *this, regular);
+  return std::make_unique<PosixFile>(fd, *this, regular, old_content);
 }
 
 std::unique_ptr<File> PosixHost::create_new(std::string_view name) {

@@ -93,10 +93,12 @@ bool TextReader::rewind() {
 
 TextWriter::TextWriter(std::unique_ptr<File> file)
     : file_(std::move(file)), buffer_(kBlockSize) {
-  if (!file_->writes_detached()) return;
   // Blocks of the same size as without the thread: a write fails within
   // the same report as it would here, and is told at the same point.
-  background_ = BackgroundWriter::start(*file_, kBlockSize);
+  if (file_->writes_detached()) background_ = BackgroundWriter::start(*file_, kBlockSize);
+  if (background_) return;
+  emptying_error_ = file_->empty_claimed();
+  if (emptying_error_ != 0) failed_ = true;
 }
 
 TextWriter::~TextWriter() {
@@ -109,9 +111,11 @@ TextWriter::~TextWriter() {
 
 void TextWriter::settle() {
   if (!background_) return;
-  int error = background_->settle();
+  BackgroundWriter::Outcome outcome = background_->settle();
+  int error = outcome.emptying_error != 0 ? outcome.emptying_error : outcome.write_error;
   if (error == 0 || failed_) return;
   failed_ = true;
+  emptying_error_ = outcome.emptying_error;
   file_->note_detached_error(error);
 }
 
@@ -185,6 +189,8 @@ bool TextWriter::roll_back_to(std::uint64_t mark) {
   settle();
   background_.reset();
   used_ = 0;
+  // Old content that could not be emptied is not this run's to cut.
+  if (emptying_error_ != 0) return false;
   handed_ = mark;
   failed_ = !file_->cut(mark);
   return !failed_;

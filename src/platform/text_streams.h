@@ -2,7 +2,8 @@
 // Ctrl-Z; lines end with their LF, which stays in the text. Writing turns
 // every LF into CR LF. Both buffer in large blocks, so memory stays the
 // same whatever the size of the file. A file that a writer thread may
-// write gets one: the text is then made while earlier blocks are written.
+// write gets one: the text is then made while earlier blocks are written,
+// and while the file's old content is emptied.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,8 @@ class TextReader {
 
 class TextWriter {
  public:
+  // Empties the file's old content: on the writer thread, or here and now
+  // when the file gets none.
   explicit TextWriter(std::unique_ptr<File> file);
   // The exit path: whatever is buffered is written, then the file closed.
   ~TextWriter();
@@ -72,6 +75,11 @@ class TextWriter {
   // Whether a write so far failed, once every block handed to the writer
   // thread is written.
   bool failed();
+  // Why writing failed when the old content could not be emptied (then
+  // nothing at all was written): its error number, else 0. Known at once
+  // when emptied here, otherwise once failed, flush or close has waited
+  // for the writer thread.
+  int emptying_error() const { return emptying_error_; }
 
   // Where the text stands: a mark to roll back to.
   std::uint64_t mark() const { return handed_ + used_; }
@@ -96,6 +104,7 @@ class TextWriter {
   std::size_t used_ = 0;
   std::uint64_t handed_ = 0;  // bytes written or handed to the writer thread
   bool failed_ = false;
+  int emptying_error_ = 0;
   bool closed_ = false;
 };
 

@@ -4,7 +4,12 @@
 // a batch, and the page logic as a report drives it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 #include "app/program.h"
@@ -276,6 +281,107 @@ TEST(BatchFailures, TemporaryDirectoriesAreTriedInOrder) {
   EXPECT_NE(host.read_file(host.c_path("WORK/B7.REP")).find("5-point curve"), std::string::npos);
   EXPECT_FALSE(host.exists(host.c_path("TEMPDIR/CALRE1.$$$")));
   EXPECT_TRUE(std::filesystem::is_symlink(host.c_path("TEMPDIR/CALRE0.$$$")));
+}
+
+// A results file whose old content cannot be emptied (as a failing disk
+// would refuse it): written through a descriptor of its own, written by a
+// writer thread or in place, as asked.
+class UnemptiableFile : public File {
+ public:
+  UnemptiableFile(int fd, Host& host, bool detached) : fd_(fd), host_(host), detached_(detached) {}
+  ~UnemptiableFile() override { close(); }
+  long read(void*, std::size_t) override { return -1; }
+  bool write(const void* data, std::size_t size) override {
+    return write_detached(data, size) == 0;
+  }
+  bool write_at_exit(const void* data, std::size_t size) override { return write(data, size); }
+  bool rewind() override { return false; }
+  bool cut(std::uint64_t) override { return false; }
+  bool writes_detached() const override { return detached_; }
+  int write_detached(const void* data, std::size_t size) override {
+    return ::write(fd_, data, size) == static_cast<ssize_t>(size) ? 0 : EIO;
+  }
+  void note_detached_error(int error) override { host_.set_error_number(error); }
+  int empty_claimed() override { return EIO; }
+  bool close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return true;
+  }
+  FileIdentity identity() const override {
+    struct stat status;
+    if (fstat(fd_, &status) != 0) return {};
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  }
+
+ private:
+  int fd_;
+  Host& host_;
+  bool detached_;
+};
+
+// The results file comes from there; a report can be made unreadable, or
+// its opening can meet a user's break.
+class UnemptiableHost : public FakeHost {
+ public:
+  bool detached = true;
+  std::string refused;
+  std::string broken_at;
+  std::unique_ptr<File> create(std::string_view name) override {
+    int fd = ::open(host_path(name).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return FakeHost::create(name);
+    return std::make_unique<UnemptiableFile>(fd, *this, detached);
+  }
+  std::unique_ptr<File> open_read(std::string_view name) override {
+    if (name == refused) {
+      set_error_number(EACCES);
+      return nullptr;
+    }
+    if (name == broken_at) break_flag = true;
+    return FakeHost::open_read(name);
+  }
+};
+
+// An old results file that cannot be emptied is told as a results file
+// that cannot be opened, once the run checks its results (or at once
+// when nothing writes behind the run): status 1, nothing written, the old
+// content whole and the file kept, whatever else ends the run.
+TEST(BatchFailures, AResultsFileThatCannotBeEmptiedKeepsItsOldContent) {
+  struct Case {
+    const char* what;
+    bool detached;
+    std::string pattern, refused, broken_at;
+    bool processing;     // the run started before it was told
+    std::string before;  // told before the emptying's message
+  };
+  const std::string a = "C:\\WORK\\A.TXT";
+  const Case cases[] = {
+      {"one report", true, "a", "", "", true, ""},
+      {"emptied in place", false, "a", "", "", false, ""},
+      {"nothing matched", true, "none*.txt", "", "", true, ""},
+      {"a fatal error", true, "a", a, "", true, "\n\aC:\\WORK\\A.TXT: Permission denied\n"},
+      {"a break", true, "a", "", a, true, ""},
+  };
+  const std::string old = "yesterday's results\r\n" + std::string(200000, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnemptiableHost host;
+    host.detached = c.detached;
+    host.refused = c.refused;
+    host.broken_at = c.broken_at;
+    host.write_file(host.c_path("WORK/A.TXT"), report(kFive, {"0.100"}));
+    host.write_file(host.c_path("WORK/OLD.REP"), old);
+    EXPECT_EQ(run_program(host, {"calreg", c.pattern, "old"}), 1);
+    const std::string told = "\n\aC:\\WORK\\OLD.REP: " + host.error_text(EIO) + "\n";
+    EXPECT_NE(host.err.find(c.before + told), std::string::npos) << host.err;
+    EXPECT_EQ(host.err.find("Insufficient disk space!"), std::string::npos) << host.err;
+    EXPECT_EQ(host.out.find("Processing") != std::string::npos, c.processing) << host.out;
+    EXPECT_EQ(host.out.find("User-requested abort.") != std::string::npos,
+              !c.broken_at.empty())
+        << host.out;
+    ASSERT_TRUE(host.exists(host.c_path("WORK/OLD.REP")));
+    EXPECT_TRUE(host.read_file(host.c_path("WORK/OLD.REP")) == old);
+  }
 }
 
 }  // namespace

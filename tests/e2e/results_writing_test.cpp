@@ -142,6 +142,22 @@ TEST_F(ResultsWritingTest, BlocksComeInSearchOrderEachWholeAndItsOwn) {
   }
 }
 
+// The old content of a results file is emptied behind the run's start,
+// before the first block: run again over fewer reports, the file holds
+// the new results and nothing of the old, no tail, no hole.
+TEST_F(ResultsWritingTest, AnOlderLongerResultsFileEndsUpExactlyTheNewResults) {
+  make_reports(std::vector<int>(3, 30000));
+  const std::string all = complete_results("ALL");
+  RunResult r = run_calreg(options({"R000.TXT", "ONE"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string one = mask_report_time(read_host_file(dir / "ONE.REP"));
+  ASSERT_GT(all.size(), one.size() + 8 * (1 << 16));  // old blocks well past the new
+
+  r = run_calreg(options({"R000.TXT", "ALL"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(mask_report_time(read_host_file(dir / "ALL.REP")) == one);
+}
+
 TEST_F(ResultsWritingTest, ABreakWithBlocksInFlightKeepsTheFinishedOnesInOrder) {
   make_reports(std::vector<int>(12, 30000));  // about 1.5 MiB of results each
   const std::string complete = complete_results("ALL");

@@ -1,7 +1,8 @@
 // The results text written by a writer thread: the same bytes in the same
-// order as when written in place, whatever the mix of writes; nothing
-// after the first failed block, so no gap; the failure told once, and
-// only once every block handed over is written.
+// order as when written in place, whatever the mix of writes; the old
+// content emptied before the first block, or kept whole when that fails;
+// nothing after the first failed block, so no gap; the failure told once,
+// and only once every block handed over is written.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -145,6 +146,111 @@ TEST(BackgroundWriter, FailedWaitsForEveryBlockHandedOver) {
   EXPECT_EQ(bytes.size(), 24 * kTextBlockSize - kTextBlockSize);
   EXPECT_TRUE(writer.close());
   EXPECT_EQ(bytes.size(), 24 * kTextBlockSize);
+}
+
+// What a claimed file saw, kept by the test beyond the file's life.
+struct Seen {
+  int emptyings = 0;
+  bool written_over_old_content = false;
+  std::vector<int> noted;
+};
+
+// A file claimed over old content: emptied by empty_claimed, slowly
+// enough that blocks pile up behind it, or kept whole when the emptying
+// fails. Written in place or by a writer thread, as asked.
+class ClaimedFile : public testing::MemoryFile {
+ public:
+  ClaimedFile(std::string& bytes, Seen& seen, bool detached, int emptying_error)
+      : MemoryFile(bytes), bytes_(bytes), seen_(seen), detached_(detached),
+        emptying_error_(emptying_error) {}
+
+  bool writes_detached() const override { return detached_; }
+  int empty_claimed() override {
+    ++seen_.emptyings;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (emptying_error_ != 0) return emptying_error_;
+    bytes_.clear();
+    emptied_ = true;
+    return 0;
+  }
+  bool write(const void* data, std::size_t size) override {
+    if (!emptied_) seen_.written_over_old_content = true;
+    return MemoryFile::write(data, size);
+  }
+  int write_detached(const void* data, std::size_t size) override {
+    return write(data, size) ? 0 : EIO;
+  }
+  void note_detached_error(int error) override { seen_.noted.push_back(error); }
+
+ private:
+  std::string& bytes_;
+  Seen& seen_;
+  bool detached_;
+  int emptying_error_;
+  bool emptied_ = false;
+};
+
+// Emptied once, before the first block, whether a thread writes or not;
+// a failed emptying is told apart from a failed write and nothing at all
+// reaches the file, not even on the exit path.
+TEST(BackgroundWriter, TheOldContentGoesBeforeTheFirstBlockOrStaysWhole) {
+  std::string expected;
+  {
+    TextWriter writer(std::make_unique<testing::MemoryFile>(expected));
+    write_mixed_text(writer, 5);
+  }
+  const std::string old = "yesterday's results, longer than today's";
+  struct Case {
+    bool detached;
+    int emptying_error;
+    bool closes;  // else the destructor, the exit path, ends the writing
+  };
+  const Case cases[] = {{true, 0, true},  {true, 0, false},  {false, 0, true},
+                        {true, EIO, true}, {true, EIO, false}, {false, EIO, true},
+                        {false, EIO, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "detached " << c.detached << ", error "
+                                    << c.emptying_error << ", closes " << c.closes);
+    std::string bytes = old;
+    Seen seen;
+    {
+      TextWriter writer(
+          std::make_unique<ClaimedFile>(bytes, seen, c.detached, c.emptying_error));
+      // Emptied here when no thread writes: the failure is known at once.
+      if (!c.detached) {
+        EXPECT_EQ(writer.emptying_error(), c.emptying_error);
+      }
+      write_mixed_text(writer, 5);
+      if (c.closes) {
+        EXPECT_EQ(writer.close(), c.emptying_error == 0);
+        EXPECT_EQ(writer.failed(), c.emptying_error != 0);
+        EXPECT_EQ(writer.emptying_error(), c.emptying_error);
+      }
+    }
+    EXPECT_EQ(seen.emptyings, 1);
+    EXPECT_FALSE(seen.written_over_old_content);
+    if (c.emptying_error == 0) {
+      EXPECT_TRUE(bytes == expected);
+      EXPECT_TRUE(seen.noted.empty());
+    } else {
+      EXPECT_EQ(bytes, old);
+      // The thread's error becomes the host's once waited for; an emptying
+      // here is told by its caller.
+      EXPECT_EQ(seen.noted, c.detached ? std::vector<int>{EIO} : std::vector<int>{});
+    }
+  }
+}
+
+// A write that fails after the emptying is a write error, not the
+// emptying's.
+TEST(BackgroundWriter, AFailedBlockIsNoEmptyingError) {
+  std::string bytes;
+  auto owned = std::make_unique<DetachedFile>(bytes);
+  owned->fail_from_block = 2;
+  TextWriter writer(std::move(owned));
+  write_mixed_text(writer, 9);
+  EXPECT_FALSE(writer.close());
+  EXPECT_EQ(writer.emptying_error(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,41 @@ TEST_F(PosixHostTest, CreatesUnderTheNameAsSpelled) {
   ASSERT_NE(host.create("C:\\WORK\\RES.REP"), nullptr);
   EXPECT_EQ(host.read_file(host.c_path("WORK/res.rep")), "");
   EXPECT_FALSE(host.exists(host.c_path("WORK/RES.REP")));
+}
+
+// The old content of a file that create() claimed goes once, before the
+// first byte of the new: by empty_claimed (which a writer thread calls
+// early), else at the first write of any kind, else at the close. A later
+// call never empties what was written since.
+TEST_F(PosixHostTest, AClaimedFileIsEmptiedOnceBeforeItsFirstByte) {
+  const std::string old = "yesterday's results, longer than today's";
+  struct Case {
+    const char* how;
+    std::function<void(File&)> write_new;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"empty_claimed", [](File& f) {
+         EXPECT_EQ(f.empty_claimed(), 0);
+         EXPECT_EQ(f.write_detached("new", 3), 0);
+         EXPECT_EQ(f.empty_claimed(), 0);
+       }, "new"},
+      {"write", [](File& f) { EXPECT_TRUE(f.write("new", 3)); }, "new"},
+      {"write_at_exit", [](File& f) { EXPECT_TRUE(f.write_at_exit("new", 3)); }, "new"},
+      {"write_detached", [](File& f) { EXPECT_EQ(f.write_detached("new", 3), 0); }, "new"},
+      {"close only", [](File&) {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    host.write_file(host.c_path("WORK/OLD.REP"), old);
+    std::unique_ptr<File> file = host.create("OLD.REP");
+    ASSERT_NE(file, nullptr);
+    // Still there: the emptying is left to whoever writes the file.
+    EXPECT_EQ(host.read_file(host.c_path("WORK/OLD.REP")), old);
+    c.write_new(*file);
+    EXPECT_TRUE(file->close());
+    EXPECT_EQ(host.read_file(host.c_path("WORK/OLD.REP")), c.result);
+  }
 }
 
 TEST_F(PosixHostTest, NeverCreatesAWildcardName) {
