@@ -16,7 +16,7 @@ CopyFollower::CopyFollower(File& report, File& copy, std::uint64_t written,
                            ReportCleaner& cleaner, unsigned char* in, std::size_t block_size,
                            unsigned char* out)
     : report_(report), copy_(copy), cleaner_(cleaner), in_(in), block_size_(block_size),
-      out_(out), written_(written) {}
+      out_(out), written_(written), placed_(cleaner.placed()) {}
 
 std::unique_ptr<CopyFollower> CopyFollower::start(File& report, File& copy, std::uint64_t written,
                                                   ReportCleaner& cleaner, unsigned char* in,
@@ -72,10 +72,10 @@ void CopyFollower::copy_rest() {
       written += n;
     }
     if (got == 0) {
-      publish(written);
+      publish(written, cleaner_.placed());
       return end({});
     }
-    publish(written);
+    publish(written, cleaner_.placed());
   }
 }
 
@@ -84,11 +84,12 @@ bool CopyFollower::keep_going() {
   return !stopping_;
 }
 
-void CopyFollower::publish(std::uint64_t written) {
+void CopyFollower::publish(std::uint64_t written, bool placed) {
   bool wake;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     written_ = written;
+    placed_ = placed;
     wake = reader_waiting_;
   }
   if (wake) advanced_.notify_one();
@@ -103,7 +104,8 @@ void CopyFollower::end(Outcome outcome) {
   advanced_.notify_one();
 }
 
-long CopyFollower::read_at(void* buffer, std::size_t size, std::uint64_t offset, Host& host) {
+long CopyFollower::read_at(void* buffer, std::size_t size, std::uint64_t offset, Host& host,
+                           bool& placed) {
   std::uint64_t available;
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -118,6 +120,7 @@ long CopyFollower::read_at(void* buffer, std::size_t size, std::uint64_t offset,
       lock.lock();
     }
     if (available == 0 && outcome_.failed) return -1;
+    placed = placed_;
   }
   if (available == 0) return 0;
   if (available < size) size = static_cast<std::size_t>(available);

@@ -33,6 +33,7 @@ class CopyFollower {
   static std::unique_ptr<CopyFollower> start(File& report, File& copy, std::uint64_t written,
                                              ReportCleaner& cleaner, unsigned char* in,
                                              std::size_t block_size, unsigned char* out);
+  // (The cleaner tells whether the copy so far holds a placeholder.)
 
   // Stops the copier and waits for it.
   ~CopyFollower();
@@ -42,8 +43,10 @@ class CopyFollower {
   // Up to `size` bytes of the copy at `offset`, waiting while the copier
   // has not got that far: 0 at the end of a complete copy, -1 on a read
   // error (the host's error number set), and -1 with `outcome` failed when
-  // the copier failed. A break pending ends the wait (UserBreak).
-  long read_at(void* buffer, std::size_t size, std::uint64_t offset, Host& host);
+  // the copier failed. A break pending ends the wait (UserBreak). Sets
+  // `placed` to whether the copy holds a placeholder anywhere before the
+  // end of the bytes read.
+  long read_at(void* buffer, std::size_t size, std::uint64_t offset, Host& host, bool& placed);
 
   // Whether the copier has ended well: the copy is then complete.
   bool complete();
@@ -57,7 +60,7 @@ class CopyFollower {
                unsigned char* in, std::size_t block_size, unsigned char* out);
   void copy_rest();
   bool keep_going();
-  void publish(std::uint64_t written);
+  void publish(std::uint64_t written, bool placed);
   void end(Outcome outcome);
 
   File& report_;
@@ -70,6 +73,7 @@ class CopyFollower {
   std::mutex mutex_;
   std::condition_variable advanced_;
   std::uint64_t written_;  // bytes of the copy the reader may read
+  bool placed_;            // whether those hold a placeholder
   bool ended_ = false;
   bool stopping_ = false;
   bool reader_waiting_ = false;

@@ -229,7 +229,9 @@ class WorkingCopy::FollowingFile final : public File {
   explicit FollowingFile(WorkingCopy& owner) : owner_(owner) {}
   long read(void* buffer, std::size_t size) override {
     if (!owner_.follower_) return 0;
-    long got = owner_.follower_->read_at(buffer, size, position_, owner_.host_);
+    bool placed = false;
+    long got = owner_.follower_->read_at(buffer, size, position_, owner_.host_, placed);
+    if (placed) owner_.placed_so_far_ = true;
     if (got > 0) position_ += static_cast<std::uint64_t>(got);
     if (got < 0 && owner_.follower_->outcome().failed) owner_.copier_failed();
     owner_.note_if_complete();
@@ -309,12 +311,13 @@ bool WorkingCopy::fill(std::string_view report_path, bool* placeholders,
 
 void WorkingCopy::copy_cleaned(const Speculation* speculation, bool* placeholders) {
   cleaner_ = ReportCleaner{};
+  placed_so_far_ = false;
   std::uint64_t written = 0;
   bool may_follow = speculation && report_->regular() && file_->regular();
   for (int block = 0;; ++block) {
     if (may_follow && block == kBlocksBeforeFollowing && follow(written, *speculation)) {
       // The copier finds out about placeholders only as it goes: the
-      // reader looks for them on every line.
+      // caller looks for them on every line.
       if (placeholders) *placeholders = true;
       return;
     }
@@ -334,6 +337,7 @@ void WorkingCopy::copy_cleaned(const Speculation* speculation, bool* placeholder
   std::size_t rest = cleaner_.finish(out_.get());
   if (rest > 0 && !file_->write(out_.get(), rest)) abandon(false, report_path_);
   if (placeholders) *placeholders = cleaner_.placed();
+  placed_so_far_ = cleaner_.placed();
   report_->close();
   report_.reset();
   // Read back through the descriptor that wrote it: nothing can be swapped

@@ -105,6 +105,9 @@ class WorkingCopy {
   File& file();
   // The copy's name, for messages (kept after the copy is gone).
   const std::string& name() const { return name_; }
+  // Whether the copy holds a placeholder in what file() has given so far:
+  // while it is false, no line read holds one.
+  const bool& placeholders_read() const { return placed_so_far_; }
   // Whether a copy made beside the analysis is not yet known complete.
   bool unconfirmed() const;
   // Waits until a copy made beside the analysis is complete; its failure
@@ -142,6 +145,7 @@ class WorkingCopy {
   std::unique_ptr<File> report_;
   std::string report_path_;
   const Speculation* speculation_ = nullptr;  // set while unconfirmed
+  bool placed_so_far_ = false;
   std::unique_ptr<CopyFollower> follower_;
   std::unique_ptr<File> reader_;
 };

@@ -34,7 +34,8 @@ struct CopyReader {
   Host& host;
   WorkingCopy& copy;
   TextReader text;
-  bool placeholders;  // whether the copy holds any: most reports are ASCII
+  // Whether the copy read so far holds any: most reports are ASCII.
+  const bool& placeholders;
 
   // The next line; false at the end of the copy. A read error is no end:
   // it ends the run, so that a block is never cut short unnoticed.
@@ -251,7 +252,6 @@ int analyse_report(AnalysisState& state) {
   state.calibration_unread = false;
   state.line_fitted = false;
   state.statistics = CalibrationStatistics{};
-  bool placeholders = false;
   WorkingCopy own_copy(host);
   WorkingCopy& copy = state.working_copy ? *state.working_copy : own_copy;
   // A copy made beside the analysis may still fail: until it is known
@@ -264,8 +264,8 @@ int analyse_report(AnalysisState& state) {
   const bool may_speculate = state.working_copy && state.output.can_roll_back();
   int result = 0;
   try {
-    if (copy.fill(state.report_path, &placeholders, may_speculate ? &speculation : nullptr)) {
-      CopyReader reader{host, copy, TextReader(copy.file()), placeholders};
+    if (copy.fill(state.report_path, nullptr, may_speculate ? &speculation : nullptr)) {
+      CopyReader reader{host, copy, TextReader(copy.file()), copy.placeholders_read()};
       result = analyse_open_copy(state, reader);
       copy.finish_reading();
     }

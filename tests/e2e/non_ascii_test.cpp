@@ -42,6 +42,18 @@ TEST_F(NonAsciiTest, AnUmlautKeepsItsColumnInEveryEncoding) {
   EXPECT_NE(results("R.CSV").find("\"W?3         \",1.234,12.34000\r\n"), std::string::npos);
 }
 
+// In a long report, whose copy is still being made while its first rows
+// are read, a character first met deep in the report still shows as "?".
+TEST_F(NonAsciiTest, AnUmlautLateInALongReportIsShownAsInAShortOne) {
+  std::string text = kCalibration + "------------------------------------\r\n";
+  while (text.size() < (3u << 20)) text += padded("PLAIN", 5, "0.100");
+  text += padded("W\xC3\xB6" "3", 3, "1.234");
+  run_report(text);
+  const std::string all = results();
+  EXPECT_NE(all.find(sample_row("W?3", "1.234", "12.34000")), std::string::npos);
+  EXPECT_EQ(all.find("\xC3"), std::string::npos);
+}
+
 TEST_F(NonAsciiTest, LineTestsLookThroughThePlaceholders) {
   std::string text = "\xEF\xBB\xBF" + kCalibration;  // a byte-order mark before the header
   // Rule lines of box-drawing characters: the one under the heading, and
