@@ -1,19 +1,9 @@
 #include "platform/background_writer.h"
 
-#include <signal.h>
-
 #include <new>
 #include <utility>
 
 namespace calreg {
-
-namespace {
-
-// The thread only copies blocks into the kernel: a small stack is plenty,
-// and a run under a tight address-space limit keeps its room.
-constexpr std::size_t kThreadStackBytes = 256 * 1024;
-
-}  // namespace
 
 BackgroundWriter::BackgroundWriter(File& file, std::size_t buffer_size)
     : file_(file), buffer_size_(buffer_size) {
@@ -25,31 +15,23 @@ std::unique_ptr<BackgroundWriter> BackgroundWriter::start(File& file,
   std::unique_ptr<BackgroundWriter> writer(new (std::nothrow)
                                                BackgroundWriter(file, buffer_size));
   if (!writer) return nullptr;
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return nullptr;
-  pthread_attr_setstacksize(&attributes, kThreadStackBytes);
-  // Every signal stays with the main thread, whose handlers and waits
-  // expect it: the thread is made with all of them blocked.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
-  int result = pthread_create(&writer->thread_, &attributes, thread_main, writer.get());
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  pthread_attr_destroy(&attributes);
-  if (result != 0) return nullptr;
-  writer->started_ = true;
+  BackgroundWriter* self = writer.get();
+  writer->thread_ = QuietThread::start([self] {
+    self->empty_old_content();
+    self->write_blocks();
+  });
+  if (!writer->thread_) return nullptr;
   return writer;
 }
 
 BackgroundWriter::~BackgroundWriter() {
-  if (!started_) return;
+  if (!thread_) return;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   work_ready_.notify_one();
-  pthread_join(thread_, nullptr);
+  thread_.reset();
 }
 
 // Each side wakes the other only when it waits: most hand-overs then cost
@@ -82,12 +64,6 @@ BackgroundWriter::Outcome BackgroundWriter::settle() {
   return outcome_;
 }
 
-void* BackgroundWriter::thread_main(void* writer) {
-  auto* self = static_cast<BackgroundWriter*>(writer);
-  self->empty_old_content();
-  self->write_blocks();
-  return nullptr;
-}
 
 // Outside the lock: the caller hands blocks over meanwhile, and they wait.
 void BackgroundWriter::empty_old_content() {

@@ -10,7 +10,6 @@
 // all, so that the old content stays whole.
 #pragma once
 
-#include <pthread.h>
 
 #include <condition_variable>
 #include <cstddef>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/quiet_thread.h"
 
 namespace calreg {
 
@@ -63,13 +63,10 @@ class BackgroundWriter {
   };
 
   BackgroundWriter(File& file, std::size_t buffer_size);
-  static void* thread_main(void* writer);
   void empty_old_content();
   void write_blocks();
 
   File& file_;
-  pthread_t thread_{};
-  bool started_ = false;
   std::mutex mutex_;
   std::condition_variable work_ready_;  // the thread waits for blocks
   std::condition_variable block_done_;  // the caller waits for buffers
@@ -83,6 +80,7 @@ class BackgroundWriter {
   bool stopping_ = false;
   bool emptied_ = false;  // the emptying is done, or failed
   Outcome outcome_;
+  std::unique_ptr<QuietThread> thread_;  // last: it is joined first
 };
 
 }  // namespace calreg

@@ -104,6 +104,17 @@ void CopyFollower::end(Outcome outcome) {
   advanced_.notify_one();
 }
 
+// Waits until the copier has written more or ended, or a while has passed;
+// a break pending then ends the wait.
+void CopyFollower::wait_for_news(std::unique_lock<std::mutex>& lock, Host& host) {
+  reader_waiting_ = true;
+  advanced_.wait_for(lock, kBreakCheckInterval);
+  reader_waiting_ = false;
+  lock.unlock();
+  host.check_break();
+  lock.lock();
+}
+
 long CopyFollower::read_at(void* buffer, std::size_t size, std::uint64_t offset, Host& host,
                            bool& placed) {
   std::uint64_t available;
@@ -112,12 +123,7 @@ long CopyFollower::read_at(void* buffer, std::size_t size, std::uint64_t offset,
     for (;;) {
       available = written_ > offset ? written_ - offset : 0;
       if (available > 0 || ended_) break;
-      reader_waiting_ = true;
-      advanced_.wait_for(lock, kBreakCheckInterval);
-      reader_waiting_ = false;
-      lock.unlock();
-      host.check_break();
-      lock.lock();
+      wait_for_news(lock, host);
     }
     if (available == 0 && outcome_.failed) return -1;
     placed = placed_;
@@ -129,14 +135,7 @@ long CopyFollower::read_at(void* buffer, std::size_t size, std::uint64_t offset,
 
 bool CopyFollower::wait_for_end(Host& host) {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!ended_) {
-    reader_waiting_ = true;
-    advanced_.wait_for(lock, kBreakCheckInterval);
-    reader_waiting_ = false;
-    lock.unlock();
-    host.check_break();
-    lock.lock();
-  }
+  while (!ended_) wait_for_news(lock, host);
   return !outcome_.failed;
 }
 

@@ -62,6 +62,7 @@ class CopyFollower {
   bool keep_going();
   void publish(std::uint64_t written, bool placed);
   void end(Outcome outcome);
+  void wait_for_news(std::unique_lock<std::mutex>& lock, Host& host);
 
   File& report_;
   File& copy_;
