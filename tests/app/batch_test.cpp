@@ -14,6 +14,7 @@
 
 #include "app/program.h"
 #include "support/fake_host.h"
+#include "support/filling_copy.h"
 
 namespace calreg::testing {
 namespace {
@@ -296,7 +297,11 @@ class UnemptiableFile : public File {
   }
   bool write_at_exit(const void* data, std::size_t size) override { return write(data, size); }
   bool rewind() override { return false; }
-  bool cut(std::uint64_t) override { return false; }
+  // Cutting back works, as it may when the emptying failed for a while.
+  bool cut(std::uint64_t size) override {
+    const off_t at = static_cast<off_t>(size);
+    return ::ftruncate(fd_, at) == 0 && ::lseek(fd_, at, SEEK_SET) == at;
+  }
   bool writes_detached() const override { return detached_; }
   int write_detached(const void* data, std::size_t size) override {
     return ::write(fd_, data, size) == static_cast<ssize_t>(size) ? 0 : EIO;
@@ -325,8 +330,13 @@ class UnemptiableFile : public File {
 class UnemptiableHost : public FakeHost {
  public:
   bool detached = true;
+  bool copy_fills = false;  // a long report's copy fills its disk
   std::string refused;
   std::string broken_at;
+  std::unique_ptr<File> create_new(std::string_view name) override {
+    std::unique_ptr<File> file = FakeHost::create_new(name);
+    return copy_fills ? filling_copy(std::move(file), 1u << 20) : std::move(file);
+  }
   std::unique_ptr<File> create(std::string_view name) override {
     int fd = ::open(host_path(name).c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return FakeHost::create(name);
@@ -353,6 +363,7 @@ TEST(BatchFailures, AResultsFileThatCannotBeEmptiedKeepsItsOldContent) {
     std::string pattern, refused, broken_at;
     bool processing;     // the run started before it was told
     std::string before;  // told before the emptying's message
+    bool long_report = false;  // copied by a thread while read; its copy fails
   };
   const std::string a = "C:\\WORK\\A.TXT";
   const Case cases[] = {
@@ -361,6 +372,8 @@ TEST(BatchFailures, AResultsFileThatCannotBeEmptiedKeepsItsOldContent) {
       {"nothing matched", true, "none*.txt", "", "", true, ""},
       {"a fatal error", true, "a", a, "", true, "\n\aC:\\WORK\\A.TXT: Permission denied\n"},
       {"a break", true, "a", "", a, true, ""},
+      {"a long report whose copy fails", true, "a", "", "", true,
+       "\n\aError writing temporary file!\n\n", true},
   };
   const std::string old = "yesterday's results\r\n" + std::string(200000, 'x');
   for (const Case& c : cases) {
@@ -369,7 +382,9 @@ TEST(BatchFailures, AResultsFileThatCannotBeEmptiedKeepsItsOldContent) {
     host.detached = c.detached;
     host.refused = c.refused;
     host.broken_at = c.broken_at;
-    host.write_file(host.c_path("WORK/A.TXT"), report(kFive, {"0.100"}));
+    host.copy_fills = c.long_report;
+    std::vector<std::string> samples(c.long_report ? 100000 : 1, "0.100");
+    host.write_file(host.c_path("WORK/A.TXT"), report(kFive, samples));
     host.write_file(host.c_path("WORK/OLD.REP"), old);
     EXPECT_EQ(run_program(host, {"calreg", c.pattern, "old"}), 1);
     const std::string told = "\n\aC:\\WORK\\OLD.REP: " + host.error_text(EIO) + "\n";

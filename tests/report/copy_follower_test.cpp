@@ -10,6 +10,7 @@
 #include "platform/process_exit.h"
 #include "report/normaliser.h"
 #include "support/fake_host.h"
+#include "support/filling_copy.h"
 
 namespace calreg {
 namespace {
@@ -67,40 +68,11 @@ TEST(CopyFollowerTest, TheCopyReadWhileItIsMadeIsTheCopyMadeFirst) {
   EXPECT_FALSE(host.exists(host.host_path(copy.name())));
 }
 
-// A copy whose disk fills once the copier has written a MiB of it.
-class FillingCopy final : public File {
- public:
-  explicit FillingCopy(std::unique_ptr<File> file) : file_(std::move(file)) {}
-  long read(void* buffer, std::size_t size) override { return file_->read(buffer, size); }
-  bool write(const void* data, std::size_t size) override { return file_->write(data, size); }
-  bool write_at_exit(const void* data, std::size_t size) override {
-    return file_->write_at_exit(data, size);
-  }
-  int write_detached(const void* data, std::size_t size) override {
-    if (written_ > (1u << 20)) return ENOSPC;
-    written_ += size;
-    return file_->write_detached(data, size);
-  }
-  long read_at(void* buffer, std::size_t size, std::uint64_t offset) override {
-    return file_->read_at(buffer, size, offset);
-  }
-  bool regular() const override { return true; }
-  bool rewind() override { return file_->rewind(); }
-  bool cut(std::uint64_t size) override { return file_->cut(size); }
-  bool close() override { return file_->close(); }
-  FileIdentity identity() const override { return file_->identity(); }
-
- private:
-  std::unique_ptr<File> file_;
-  std::size_t written_ = 0;
-};
-
+// Its copies' disk fills once the copier has written a MiB.
 class FillingDiskHost : public testing::FakeHost {
  public:
   std::unique_ptr<File> create_new(std::string_view name) override {
-    std::unique_ptr<File> file = FakeHost::create_new(name);
-    if (!file) return file;
-    return std::make_unique<FillingCopy>(std::move(file));
+    return testing::filling_copy(FakeHost::create_new(name), 1u << 20);
   }
 };
 
