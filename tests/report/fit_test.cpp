@@ -9,27 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include "support/stub_host.h"
-
 #include "report/numbers.h"
-#include "support/memory_file.h"
+#include "support/memory_analysis.h"
 
 namespace calreg {
 namespace {
 
-
 // Points as a report gives them: the texts of its columns.
 using Points = std::vector<std::pair<const char*, const char*>>;
 
-class FitTest : public ::testing::Test {
+class FitTest : public testing::MemoryAnalysisTest {
  protected:
-  FitTest()
-      : output_(std::make_unique<testing::MemoryFile>(bytes_)),
-        state_(host_, settings_, country_, output_) {
-    settings_.abs_precision = 3;
-    settings_.conc_precision = 5;
-  }
-
   int fit(const Points& points) {
     CalibrationTable& table = state_.table;
     table.point_count = 0;
@@ -46,12 +36,7 @@ class FitTest : public ::testing::Test {
   std::string equation() {
     bytes_.clear();
     write_equation_line(state_);
-    output_.flush();
-    std::string text;
-    for (char c : bytes_) {
-      if (c != '\r') text += c;
-    }
-    return text;
+    return text();
   }
 
   std::string sample(const char* absorbance) {
@@ -63,12 +48,6 @@ class FitTest : public ::testing::Test {
 
   static std::string line(const std::string& sentence) { return "\n" + sentence + "\n\n"; }
 
-  testing::StubHost host_;
-  RunSettings settings_;
-  CountryInfo country_;
-  std::string bytes_;
-  TextWriter output_;
-  AnalysisState state_;
 };
 
 std::string digits(float value, int significant) {

@@ -9,8 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "report/fit.h"
-#include "support/memory_file.h"
-#include "support/stub_host.h"
+#include "support/memory_analysis.h"
 
 namespace calreg {
 namespace {
@@ -33,13 +32,9 @@ struct Sample {
   ReadingKind kind = ReadingKind::number;
 };
 
-class WriterStatisticsTest : public ::testing::Test {
+class WriterStatisticsTest : public testing::MemoryAnalysisTest {
  protected:
-  WriterStatisticsTest()
-      : output_(std::make_unique<testing::MemoryFile>(bytes_)),
-        state_(host_, settings_, country_, output_) {
-    settings_.abs_precision = 3;
-    settings_.conc_precision = 5;
+  WriterStatisticsTest() {
     settings_.statistics = 1;
     country_.set_time_separator(':');
     state_.report_path = "D:\\DATA\\BATCH7.TXT";
@@ -72,16 +67,6 @@ class WriterStatisticsTest : public ::testing::Test {
     write_report_end(state_);
   }
 
-  // The text written, CR LF read as LF.
-  std::string text() {
-    output_.flush();
-    std::string out;
-    for (char c : bytes_) {
-      if (c != '\r') out += c;
-    }
-    return out;
-  }
-
   // The text from the first line that begins with `from`.
   std::string from(const std::string& from) {
     std::string all = text();
@@ -89,12 +74,6 @@ class WriterStatisticsTest : public ::testing::Test {
     return at == std::string::npos ? "" : all.substr(at + 1);
   }
 
-  testing::StubHost host_;
-  RunSettings settings_;
-  CountryInfo country_;
-  std::string bytes_;
-  TextWriter output_;
-  AnalysisState state_;
 };
 
 const std::vector<Sample> kFourSamples = {

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/stub_host.h"
-
 #include "report/fit.h"
-#include "support/memory_file.h"
+#include "support/memory_analysis.h"
 
 namespace calreg {
 namespace {
@@ -26,13 +24,9 @@ std::string crlf(const std::string& text) {
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
-class WriterTest : public ::testing::Test {
+class WriterTest : public testing::MemoryAnalysisTest {
  protected:
-  WriterTest()
-      : output_(std::make_unique<testing::MemoryFile>(bytes_)),
-        state_(host_, settings_, country_, output_) {
-    settings_.abs_precision = 3;
-    settings_.conc_precision = 5;
+  WriterTest() {
     country_.set_time_separator(':');
     state_.report_path = "D:\\DATA\\BATCH7.TXT";
     state_.header = {"ANNA", "24/09/97", "CU-LOW"};
@@ -42,15 +36,6 @@ class WriterTest : public ::testing::Test {
   const std::string& raw() {
     output_.flush();
     return bytes_;
-  }
-
-  // The same with CR LF read as LF.
-  std::string text() {
-    std::string out;
-    for (char c : raw()) {
-      if (c != '\r') out += c;
-    }
-    return out;
   }
 
   // A whole block: `standards` calibration rows, the equation line and
@@ -96,12 +81,6 @@ class WriterTest : public ::testing::Test {
     return rows;
   }
 
-  testing::StubHost host_;
-  RunSettings settings_;
-  CountryInfo country_;
-  std::string bytes_;
-  TextWriter output_;
-  AnalysisState state_;
 };
 
 TEST_F(WriterTest, TabularBlockByteForByte) {
