@@ -262,8 +262,7 @@ WorkingCopy::~WorkingCopy() {
   if (file_) file_->close();
 }
 
-bool WorkingCopy::fill(std::string_view report_path, bool* placeholders,
-                       const Speculation* speculation) {
+bool WorkingCopy::fill(std::string_view report_path, const Speculation* speculation) {
   end_report();
   reader_.reset();
   // A new copy takes the first free name before anything else is done.
@@ -298,7 +297,7 @@ bool WorkingCopy::fill(std::string_view report_path, bool* placeholders,
 
   // Whatever runs short of memory from here on, the copy does not stay.
   try {
-    copy_cleaned(speculation, placeholders);
+    copy_cleaned(speculation);
   } catch (const std::bad_alloc&) {
     discard();
     throw;
@@ -309,18 +308,13 @@ bool WorkingCopy::fill(std::string_view report_path, bool* placeholders,
   return true;
 }
 
-void WorkingCopy::copy_cleaned(const Speculation* speculation, bool* placeholders) {
+void WorkingCopy::copy_cleaned(const Speculation* speculation) {
   cleaner_ = ReportCleaner{};
   placed_so_far_ = false;
   std::uint64_t written = 0;
   bool may_follow = speculation && report_->regular() && file_->regular();
   for (int block = 0;; ++block) {
-    if (may_follow && block == kBlocksBeforeFollowing && follow(written, *speculation)) {
-      // The copier finds out about placeholders only as it goes: the
-      // caller looks for them on every line.
-      if (placeholders) *placeholders = true;
-      return;
-    }
+    if (may_follow && block == kBlocksBeforeFollowing && follow(written, *speculation)) return;
     long got = report_->read(in_.get(), kBlockSize);
     if (got == 0) break;
     if (got < 0) abandon(true, report_path_);
@@ -336,7 +330,6 @@ void WorkingCopy::copy_cleaned(const Speculation* speculation, bool* placeholder
   }
   std::size_t rest = cleaner_.finish(out_.get());
   if (rest > 0 && !file_->write(out_.get(), rest)) abandon(false, report_path_);
-  if (placeholders) *placeholders = cleaner_.placed();
   placed_so_far_ = cleaner_.placed();
   report_->close();
   report_.reset();
@@ -431,26 +424,17 @@ void WorkingCopy::remove() {
 
 std::unique_ptr<File> WorkingCopy::release() { return std::move(file_); }
 
-std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
-                                            bool* placeholders) {
-  std::unique_ptr<File> copy;
-  std::optional<std::string> name = normalise_report(host, report_path, copy, placeholders);
-  if (copy && !copy->close()) {
+std::optional<std::string> normalise_report(Host& host, std::string_view report_path) {
+  WorkingCopy copy(host);
+  if (!copy.fill(report_path)) return std::nullopt;
+  std::string name = copy.name();
+  std::unique_ptr<File> file = copy.release();
+  if (!file->close()) {
     int error = host.error_number();
-    host.remove(*name);
+    host.remove(name);
     host.set_error_number(error);
     fatal_error(host, kCopyWriteError);
   }
-  return name;
-}
-
-std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
-                                            std::unique_ptr<File>& kept_copy,
-                                            bool* placeholders) {
-  WorkingCopy copy(host);
-  if (!copy.fill(report_path, placeholders)) return std::nullopt;
-  std::string name = copy.name();
-  kept_copy = copy.release();
   return name;
 }
 

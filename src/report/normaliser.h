@@ -93,13 +93,11 @@ class WorkingCopy {
   // Cleans the report into the copy, to be read through file(): the copy
   // read back through the descriptor that wrote it, or, with
   // `speculation`, for a long report on regular files, the copy as a
-  // thread still makes it. Sets `placeholders`, when given, to whether the
-  // copy (may) hold any. False when no temporary name can be had. Ends the
+  // thread still makes it. False when no temporary name can be had. Ends the
   // run through the fatal routines when the report or the copy cannot be
   // opened, written or rewound; the copy is then gone. A copier's failure
   // ends the run in the same way, from the reads of file().
-  bool fill(std::string_view report_path, bool* placeholders = nullptr,
-            const Speculation* speculation = nullptr);
+  bool fill(std::string_view report_path, const Speculation* speculation = nullptr);
 
   bool held() const { return file_ != nullptr; }
   File& file();
@@ -129,7 +127,7 @@ class WorkingCopy {
   // this size or less is copied at once.
   static constexpr int kBlocksBeforeFollowing = 16;
 
-  void copy_cleaned(const Speculation* speculation, bool* placeholders);
+  void copy_cleaned(const Speculation* speculation);
   bool follow(std::uint64_t written, const Speculation& speculation);
   void note_if_complete();
   [[noreturn]] void copier_failed();
@@ -150,18 +148,9 @@ class WorkingCopy {
   std::unique_ptr<File> reader_;
 };
 
-// Copies the report into a new temporary file and returns its name; nothing
-// when no temporary name can be had. Ends the run through the fatal
-// routines when the report or the copy cannot be opened (or written).
-// Sets `placeholders`, when given, to whether the copy holds any.
-std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
-                                            bool* placeholders = nullptr);
-
-// The same, handing over the copy still open and rewound, to be read back
-// through the descriptor that wrote it. The name is then only for removing
-// the copy and for messages.
-std::optional<std::string> normalise_report(Host& host, std::string_view report_path,
-                                            std::unique_ptr<File>& copy,
-                                            bool* placeholders = nullptr);
+// Copies the report into a new temporary file, closed, and returns its
+// name; nothing when no temporary name can be had. Ends the run through the
+// fatal routines when the report or the copy cannot be opened (or written).
+std::optional<std::string> normalise_report(Host& host, std::string_view report_path);
 
 }  // namespace calreg

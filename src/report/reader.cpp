@@ -264,7 +264,7 @@ int analyse_report(AnalysisState& state) {
   const bool may_speculate = state.working_copy && state.output.can_roll_back();
   int result = 0;
   try {
-    if (copy.fill(state.report_path, nullptr, may_speculate ? &speculation : nullptr)) {
+    if (copy.fill(state.report_path, may_speculate ? &speculation : nullptr)) {
       CopyReader reader{host, copy, TextReader(copy.file()), copy.placeholders_read()};
       result = analyse_open_copy(state, reader);
       copy.finish_reading();

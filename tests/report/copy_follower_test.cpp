@@ -52,12 +52,11 @@ TEST(CopyFollowerTest, TheCopyReadWhileItIsMadeIsTheCopyMadeFirst) {
   Record record;
   const WorkingCopy::Speculation speculation = record.speculation();
   WorkingCopy copy(host);
-  bool placeholders = false;
   for (int report = 0; report < 2; ++report) {
     SCOPED_TRACE(report);
-    ASSERT_TRUE(copy.fill("C:\\WORK\\R.TXT", &placeholders, &speculation));
-    EXPECT_TRUE(placeholders);
+    ASSERT_TRUE(copy.fill("C:\\WORK\\R.TXT", &speculation));
     EXPECT_EQ(read_all(copy.file()), expected);
+    EXPECT_TRUE(copy.placeholders_read());
     copy.finish_reading();
     EXPECT_FALSE(copy.unconfirmed());
   }
@@ -82,7 +81,7 @@ TEST(CopyFollowerTest, ACopierThatFailsIsToldByTheReaderWithItsRowsTakenBack) {
   Record record;
   const WorkingCopy::Speculation speculation = record.speculation();
   WorkingCopy copy(host);
-  ASSERT_TRUE(copy.fill("C:\\WORK\\R.TXT", nullptr, &speculation));
+  ASSERT_TRUE(copy.fill("C:\\WORK\\R.TXT", &speculation));
   const std::string name = copy.name();
   EXPECT_THROW(read_all(copy.file()), ProcessExit);
   EXPECT_EQ(record.begun, 1);
