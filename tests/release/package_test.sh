@@ -76,6 +76,8 @@ tail -n +5 "$SOURCE_DIR/LICENSE" | cmp -s - "$SCRATCH/licence" ||
 if have file; then
   file -L "$ROOT/usr/bin/calreg" | grep -q 'ELF.*executable' ||
     fail "usr/bin/calreg is not an executable: $(file -L "$ROOT/usr/bin/calreg")"
+  file -L "$ROOT/usr/bin/calreg" | grep -q ', stripped$' ||
+    fail "usr/bin/calreg is not stripped: $(file -L "$ROOT/usr/bin/calreg")"
 fi
 banner=$("$ROOT/usr/bin/calreg" --version) || fail "unpacked calreg --version fails"
 case $banner in
