@@ -69,7 +69,7 @@ std::string long_options_help() {
          "\t\tThe default is 0.05.\n"
          "  --plot\tAn SVG picture of each report's calibration, named after\n"
          "\t\tthe report, beside the results file.\n"
-         "  --version\tThe banner alone.\n";
+         "  --version\tThe banner and the licence.\n";
 }
 
 }  // namespace calreg
