@@ -127,13 +127,15 @@ SampleLine sample_line_kind(std::string_view line) {
 }
 
 // A name field: the first `width` characters of the line, its
-// placeholders shown as "?". A line that ends within them gives its text,
-// padded with blanks to the width: a name never holds the line end.
+// placeholders shown as "?". A line that ends within them (at its LF or at
+// the end of the copy) gives its text, padded with blanks to the width: a
+// name never holds the line end.
 std::string_view name_field(std::string_view line, std::size_t width, bool placeholders,
                             std::string& shown) {
   std::string_view name = line.substr(0, width);
-  if (!name.empty() && name.back() == '\n') {
-    shown = shown_text(name.substr(0, name.size() - 1));
+  if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
+  if (name.size() < width) {
+    shown = shown_text(name);
     shown.resize(width, ' ');
     return shown;
   }

@@ -188,9 +188,9 @@ TEST_F(FieldReadingTest, ARowShowsNotAvailableWhereItHasNoValue) {
        {"\r\n\r\nNo line could be fitted through the 1-point calibration.\r\n\r\n"},
        {}},
       {"name-only lines end their names, padded",
-       report("BLANK\r\n" + kStandards, line("W-01", "0.150") + "W-07\r\n"),
-       {"No absorbance for W-07!"},
-       {kFirst, {"W-07", "n/a", "n/a", "NOREAD"}},
+       report("BLANK\r\n" + kStandards, line("W-01", "0.150") + "W-07\r\nW-09"),
+       {"No absorbance for W-07!", "No absorbance for W-09!"},
+       {kFirst, {"W-07", "n/a", "n/a", "NOREAD"}, {"W-09", "n/a", "n/a", "NOREAD"}},
        {"BLANK     \t\t     0.000\t    0.00000\r\n"},
        {"\"BLANK     \",0.000,0.00000\r\n"}},
   };

@@ -133,10 +133,8 @@ ExpectedSamples expected_samples(std::string_view copy) {
     if (!accepted_sample(line)) continue;
     // A name ends at its line's end, padded with blanks to its width.
     std::string name = line.substr(0, 12);
-    if (!name.empty() && name.back() == '\n') {
-      name.pop_back();
-      name.resize(12, ' ');
-    }
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    name.resize(12, ' ');
     expected.names.push_back(shown(name));
   }
   return expected;
