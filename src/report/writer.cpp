@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "console/country.h"
@@ -129,17 +130,14 @@ constexpr std::size_t kResultColumns = 2 + kMaxFixedText + 11 + 10;
 char* write_result_columns(char* out, const AnalysisState& state, const SampleReading& reading,
                            bool csv) {
   *out++ = csv ? ',' : '\t';
-  std::optional<double> interval;
-  if (std::isfinite(reading.concentration))
-    interval = sample_uncertainty(state.statistics, state.line_fitted, reading.kind,
-                                  reading.absorbance);
-  if (interval) {
-    out = write_fixed_field(out, *interval, csv ? 0 : 11, state.settings.conc_precision);
-  } else if (!csv) {
-    constexpr std::string_view kNone = "        n/a";
-    std::memcpy(out, kNone.data(), kNone.size());
-    out += kNone.size();
+  // A concentration shown as n/a has no interval either.
+  double interval = std::numeric_limits<double>::quiet_NaN();
+  if (std::isfinite(reading.concentration)) {
+    if (std::optional<double> u = sample_uncertainty(state.statistics, state.line_fitted,
+                                                     reading.kind, reading.absorbance))
+      interval = *u;
   }
+  out = write_value_field(out, interval, csv ? 0 : 11, state.settings.conc_precision);
   std::string_view flag = flag_text(flag_of(state, reading));
   if (csv) *out++ = ',';
   if (csv || !flag.empty()) {
