@@ -210,5 +210,33 @@ TEST_F(ProcessEnvironmentTest, LackOfMemoryIsAFatalErrorNeverAnAbort) {
 #endif
 }
 
+// Limits where memory runs out as the results first go to the writer
+// thread: "Not enough memory!" alone, the finished blocks whole, never a
+// full disk that there was not.
+TEST_F(ProcessEnvironmentTest, LackOfMemoryNeverTellsAFullDisk) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer needs more address space than any limit here";
+#else
+  const std::string report = read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/PB1003.TXT");
+  for (int i = 0; i < 100; ++i) write_host_file(dir / report_name(i), report);
+  RunResult whole = run_calreg(options({"*.TXT", "ALL.REP"}));
+  ASSERT_EQ(whole.status, 0);
+  const std::string reference = mask_report_time(read_host_file(dir / "ALL.REP"));
+  for (long kib = 7168; kib <= 10240; kib += 32) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    fs::remove(dir / "ALL.REP");
+    RunOptions o = options({"*.TXT", "ALL.REP"});
+    o.address_space_limit = kib * 1024;
+    RunResult r = run_calreg(o);
+    if (r.status == 127) continue;
+    EXPECT_EQ(r.err.find("Insufficient disk space!"), std::string::npos) << r.err;
+    if (r.status == 0 || !fs::exists(dir / "ALL.REP")) continue;
+    std::string results = mask_report_time(read_host_file(dir / "ALL.REP"));
+    EXPECT_EQ(reference.compare(0, results.size(), results), 0) << "not a prefix of the whole run";
+    EXPECT_TRUE(results.empty() || ends_with(results, "\r\nEnd of report.\r\n"));
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace calreg::testing

@@ -1,0 +1,45 @@
+// An allocator that fails when a test says so: the global operator new,
+// replaced, fails one chosen allocation of a given size, as a process
+// short of memory would at exactly that point. Include this header in one
+// source file of a test binary only: it defines the replacement.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace calreg::testing {
+
+inline std::atomic<std::size_t> g_failing_size{0};
+inline std::atomic<int> g_failing_skip{0};
+
+// The allocation of `size` bytes after the next `skip` ones of that size
+// fails with std::bad_alloc; every other one is as ever.
+inline void fail_allocation_of(std::size_t size, int skip = 0) {
+  g_failing_skip = skip;
+  g_failing_size = size;
+}
+
+inline bool allocation_fails(std::size_t size) {
+  if (size == 0 || g_failing_size.load() != size) return false;
+  if (g_failing_skip.fetch_sub(1) > 0) return false;
+  g_failing_size = 0;
+  return true;
+}
+
+}  // namespace calreg::testing
+
+// Not inlined, so that no caller sees malloc and free behind new and delete.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (calreg::testing::allocation_fails(size)) throw std::bad_alloc();
+  for (;;) {
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
