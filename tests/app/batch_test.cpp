@@ -403,37 +403,28 @@ TEST(BatchFailures, AResultsFileThatCannotBeEmptiedKeepsItsOldContent) {
 // A results file on a disk with room for `room` bytes: a write that does
 // not fit writes what does, then fails, as a full disk does. Cutting is the
 // real file's own.
-class FillingResults final : public File {
+class FillingResults final : public ForwardingFile {
  public:
-  FillingResults(std::unique_ptr<File> file, std::size_t room) : file_(std::move(file)), room_(room) {}
-  long read(void* buffer, std::size_t size) override { return file_->read(buffer, size); }
+  FillingResults(std::unique_ptr<File> file, std::size_t room)
+      : ForwardingFile(std::move(file)), room_(room) {}
   bool write(const void* data, std::size_t size) override {
     return write_detached(data, size) == 0;
   }
   bool write_at_exit(const void* data, std::size_t size) override { return write(data, size); }
-  bool writes_detached() const override { return file_->writes_detached(); }
   int write_detached(const void* data, std::size_t size) override {
     std::size_t fits = written_ < room_ ? room_ - written_ : 0;
     std::size_t part = size < fits ? size : fits;
-    if (part > 0 && file_->write_detached(data, part) != 0) return EIO;
+    if (part > 0 && ForwardingFile::write_detached(data, part) != 0) return EIO;
     written_ += part;
     return part == size ? 0 : ENOSPC;
   }
-  void note_detached_error(int error) override { file_->note_detached_error(error); }
-  int empty_claimed() override { return file_->empty_claimed(); }
-  bool created() const override { return file_->created(); }
-  bool regular() const override { return true; }
-  bool rewind() override { return file_->rewind(); }
   bool cut(std::uint64_t size) override {
-    if (!file_->cut(size)) return false;
+    if (!ForwardingFile::cut(size)) return false;
     written_ = size;
     return true;
   }
-  bool close() override { return file_->close(); }
-  FileIdentity identity() const override { return file_->identity(); }
 
  private:
-  std::unique_ptr<File> file_;
   std::size_t room_;
   std::size_t written_ = 0;
 };

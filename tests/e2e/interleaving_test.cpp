@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/numbered_report.h"
 #include "support/run_binary.h"
 #include "support/text_search.h"
 
@@ -33,27 +34,6 @@ const std::string kCutOff = "*** Report cut off by a user break ***\r\n";
 
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// A report whose every sample name tells the report it belongs to. Its
-// lines end in a bare LF: only its cleaned copy has CR LF.
-std::string report_text(const std::string& id, int samples) {
-  std::string s =
-      "OPERATOR             " + id + "\n"
-      "SAMPLE      CONC              ABS\n"
-      "BLANK       0.000             0.000\n"
-      "STANDARD 1  1.000             0.052\n"
-      "STANDARD 2  2.000             0.101\n"
-      "STANDARD 3  5.000             0.248\n"
-      "STANDARD 4  10.000            0.490\n"
-      "SAMPLE      DIL               ABS\n"
-      "------------------------------------\n";
-  char line[64];
-  for (int i = 0; i < samples; ++i) {
-    std::snprintf(line, sizeof line, "%s-%06d                 0.%03d\n", id.c_str(), i, i % 1000);
-    s += line;
-  }
-  return s;
 }
 
 class InterleavingTest : public ::testing::Test {
@@ -152,8 +132,8 @@ class FifoReader {
 // gone to it, it gets the first block alone; once some has, a last line
 // that says the report was cut off follows what it took.
 TEST_F(InterleavingTest, ABreakTakesBackTheReportInProgress) {
-  write_host_file(dir / "R000.TXT", report_text("R000", 3000));
-  write_host_file(dir / "R001.TXT", report_text("R001", 20000));
+  write_host_file(dir / "R000.TXT", numbered_report("R000", 3000));
+  write_host_file(dir / "R001.TXT", numbered_report("R001", 20000));
   ASSERT_EQ(mkfifo((dir / "PIPE.REP").c_str(), 0644), 0);
   struct Case {
     std::string output;

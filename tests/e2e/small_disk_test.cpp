@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/text_streams.h"
+#include "support/numbered_report.h"
 #include "support/run_binary.h"
 #include "support/text_search.h"
 
@@ -25,25 +26,6 @@ namespace fs = std::filesystem;
 
 const std::string kAbort = "\nUser-requested abort.  Program aborting ...\n";
 const std::string kDiskFull = "\n\aInsufficient disk space!\n";
-
-std::string report_text(const std::string& id, int samples) {
-  std::string s =
-      "OPERATOR             " + id + "\n"
-      "SAMPLE      CONC              ABS\n"
-      "BLANK       0.000             0.000\n"
-      "STANDARD 1  1.000             0.052\n"
-      "STANDARD 2  2.000             0.101\n"
-      "STANDARD 3  5.000             0.248\n"
-      "STANDARD 4  10.000            0.490\n"
-      "SAMPLE      DIL               ABS\n"
-      "------------------------------------\n";
-  char line[64];
-  for (int i = 0; i < samples; ++i) {
-    std::snprintf(line, sizeof line, "%s-%06d                 0.%03d\n", id.c_str(), i, i % 1000);
-    s += line;
-  }
-  return s;
-}
 
 // A tmpfs of `bytes` mounted on `path` for the test's life; nothing when
 // the test cannot mount one.
@@ -89,7 +71,7 @@ TEST_F(SmallDiskTest, ABreakAfterTheDiskFilledNeverPadsTheResults) {
   // begins.
   for (int i = 0; i < 6; ++i)
     write_host_file(dir / ("reports/R" + std::to_string(i) + ".TXT"),
-                    report_text("R" + std::to_string(i), i < 5 ? 1700 : 2250));
+                    numbered_report("R" + std::to_string(i), i < 5 ? 1700 : 2250));
   fs::create_directories(dir / "whole");
   RunResult whole = run_calreg(options({dir / "reports/*.TXT", "ALL"}, dir / "whole"));
   ASSERT_EQ(whole.status, 0) << whole.err;
@@ -99,7 +81,7 @@ TEST_F(SmallDiskTest, ABreakAfterTheDiskFilledNeverPadsTheResults) {
 
   // The long report: many rows first, then a hole of some GiB whose copy
   // takes seconds.
-  std::string last = report_text("Z", 4000);
+  std::string last = numbered_report("Z", 4000);
   write_host_file(dir / "reports/Z.TXT", last);
   fs::resize_file(dir / "reports/Z.TXT", 6LL << 30);
 
