@@ -4,9 +4,10 @@
 // source file of a test binary only: it defines the replacement.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
 #include <new>
 
 namespace calreg::testing {
@@ -30,16 +31,11 @@ inline bool allocation_fails(std::size_t size) {
 
 }  // namespace calreg::testing
 
-// Not inlined, so that no caller sees malloc and free behind new and delete.
-[[gnu::noinline]] void* operator new(std::size_t size) {
+// Every other allocation is the one the replacement stands in front of
+// (the C++ runtime's, or a sanitizer's), so that it still pairs with the
+// delete that frees it.
+void* operator new(std::size_t size) {
   if (calreg::testing::allocation_fails(size)) throw std::bad_alloc();
-  for (;;) {
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
+  static auto next = reinterpret_cast<void* (*)(std::size_t)>(dlsym(RTLD_NEXT, "_Znwm"));
+  return next(size);
 }
-
-[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
