@@ -117,16 +117,15 @@ TEST(OutOfMemory, EndsTheRunLikeAFatalErrorKeepingTheFinishedBlocks) {
 }
 
 // The results' first block is handed to the writer thread in the third
-// report, and no memory can be had for the thread's spare buffer just then
-// (the report's own reading buffer of the same size is had first). The
-// two finished blocks are written out whole, nothing of the third stays,
-// and no full disk is told that never was.
+// report, and no memory can be had for the thread's spare buffer just then.
+// The two finished blocks are written out whole, nothing of the third
+// stays, and no full disk is told that never was.
 TEST(OutOfMemory, AtTheHandOverToTheWriterThreadKeepsTheFinishedBlocks) {
   class HandOverShortOfMemory : public FakeHost {
    public:
     void write_console(ConsoleStream stream, std::string_view text) override {
       FakeHost::write_console(stream, text);
-      if (text.find("\tC.TXT ") != std::string_view::npos) fail_allocation_of(kTextBlockSize, 1);
+      if (text.find("\tC.TXT ") != std::string_view::npos) fail_allocation_of(kTextBlockSize);
     }
   };
   HandOverShortOfMemory host;
