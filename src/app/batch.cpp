@@ -38,11 +38,11 @@ void remove_results_file(Host& host, const std::string& output_name,
   fatal_file_error(host, output_name);
 }
 
-// The old content of an existing results file is emptied while the run
-// starts. When that failed, nothing was written and the old content is
-// whole: the run ends as if the file could not be opened, and the file
-// stays. Known once the writer has been waited for (failed, flush, close),
-// or at once when it emptied the file before the run started.
+// The old content of an existing results file is emptied once the run
+// writes into it. When that failed, nothing was written and the old
+// content is whole: the run ends as if the file could not be opened, and
+// the file stays. Known once the writer has been waited for (failed,
+// flush, close), or at once when it emptied the file itself.
 void refuse_unless_emptied(Host& host, const TextWriter& output,
                            const std::string& output_name) {
   if (output.emptying_error() == 0) return;
@@ -160,7 +160,6 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   if (!file) refuse_output(host, output_name);
   const FileIdentity written = file->identity();
   TextWriter output(std::move(file));
-  refuse_unless_emptied(host, output, output_name);
 
   host.write_console(ConsoleStream::output,
                      "\nProcessing " + printable_name(report_pattern) + " ...\n\n");
@@ -219,16 +218,22 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   }
 
   state.working_copy->remove();
-  if (settings.paginate) output.put('\f');
+  // Reports found leave none of the old results, even when they wrote
+  // nothing. None found: an existing results file stays as it was, and
+  // only a file this run made goes (a printer still gets its form feed).
+  const bool keep_as_it_was =
+      !found_flag && !is_printer_name(output_name) && !output.file()->created();
+  if (found_flag) output.discard_old_content();
+  if (settings.paginate && !keep_as_it_was) output.put('\f');
   int error = host.error_number();
   // Removed while this run still holds its lock, so that it can only be
   // this run's file.
-  if (!found_flag) {
+  if (!found_flag && !keep_as_it_was) {
     if (output.failed()) refuse_unless_emptied(host, output, output_name);
     remove_results_file(host, output_name, written);
     error = host.error_number();
   }
-  if (!output.close()) disk_full(host, output, output_name, written);
+  if (!output.close() && !keep_as_it_was) disk_full(host, output, output_name, written);
   host.set_error_number(error);
   // A picture that could not be written fails the run, so scripts notice.
   if (!pictures_written) throw ProcessExit{1};

@@ -48,9 +48,9 @@ int truncate_to_empty(int fd) {
 class PosixFile final : public File {
  public:
   PosixFile(int fd, PosixHost& host, bool stream_writeback = false,
-            bool old_content = false)
+            bool old_content = false, bool created = false)
       : fd_(fd), host_(host), stream_writeback_(stream_writeback),
-        detachable_(stream_writeback), old_content_(old_content) {
+        detachable_(stream_writeback), old_content_(old_content), created_(created) {
     struct stat status;
     bool known = fstat(fd, &status) == 0;
     regular_ = known && S_ISREG(status.st_mode);
@@ -109,6 +109,8 @@ class PosixFile final : public File {
 
   void note_detached_error(int error) override { host_.set_error_number(error); }
 
+  bool created() const override { return created_; }
+
   int empty_claimed() override {
     if (!old_content_) return emptying_error_;
     old_content_ = false;
@@ -158,11 +160,7 @@ class PosixFile final : public File {
 
   bool close() override {
     if (fd_ < 0) return close_succeeded_;
-    // Never written: the old content still goes, as create promised.
-    if (old_content_ && empty_claimed() != 0) {
-      host_.set_error_number(emptying_error_);
-      close_succeeded_ = false;
-    }
+    // Never written nor emptied: the old content stays as it was.
     int result = ::close(fd_);
     fd_ = -1;
     // On Linux the descriptor is gone after EINTR; nothing to retry.
@@ -222,6 +220,7 @@ class PosixFile final : public File {
   std::size_t unsent_ = 0;
   bool close_succeeded_ = true;
   bool old_content_;        // claimed over old content not yet emptied
+  bool created_;            // made by create(), not there before
   int emptying_error_ = 0;  // the emptying failed: the old content stays
 };
 
@@ -288,8 +287,12 @@ int open_output(const std::string& path, bool& created) {
   }
   if (errno != EEXIST) return -1;
   // Made meanwhile, or a link to a file yet to be made: as before, the
-  // name reaches what it reaches.
-  return ::open(path.c_str(), kFlags | O_CREAT, 0666);
+  // name reaches what it reaches. Made here only if nothing was there.
+  struct stat before;
+  bool existed = ::stat(path.c_str(), &before) == 0;
+  fd = ::open(path.c_str(), kFlags | O_CREAT, 0666);
+  created = fd >= 0 && !existed;
+  return fd;
 }
 
 // Makes an opened regular file this run's results file: refused when no
@@ -350,7 +353,7 @@ std::unique_ptr<File> PosixHost::create(std::string_view name) {
       return nullptr;
     }
   }
-  return std::make_unique<PosixFile>(fd, *this, regular, old_content);
+  return std::make_unique<PosixFile>(fd, *this, regular, old_content, created);
 }
 
 std::unique_ptr<File> PosixHost::create_new(std::string_view name) {

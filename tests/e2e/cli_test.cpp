@@ -3,6 +3,7 @@
 // wildcard output, the switches and the settings summary.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "support/run_binary.h"
@@ -142,6 +143,47 @@ TEST_F(CliTest, NoMatchingReportLeavesNoResultsFile) {
   EXPECT_EQ(r.out, summary("tabular report file", 3, 5) + "\nProcessing " + dos_dir + "\\B7.TXT ...\n\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A typo that leaves no report to match (-stats or /S taken for the report,
+// the earlier output as the output) keeps the earlier results file as it
+// was, in either layout and paginated, and an empty one too; the message
+// and status stay. A file the run made itself is still removed.
+TEST_F(CliTest, ARunThatMatchesNothingLeavesAnEarlierResultsFileAsItWas) {
+  write_host_file(dir / "B7.TXT", kSmallReport);
+  write_host_file(dir / "EMPTY.REP", "");
+  struct Case {
+    std::vector<std::string> first, again;
+    const char* output;
+  } cases[] = {
+      {{"b7"}, {"-stats", "b7"}, "B7.REP"},
+      {{"/C", "b7"}, {"/C", "-stats", "b7"}, "B7.CSV"},
+      {{"/F", "b7"}, {"/F", "/S", "b7"}, "B7.REP"},
+      {{}, {"/F", "-v", "empty"}, "EMPTY.REP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    if (!c.first.empty()) {
+      ASSERT_EQ(run(c.first).status, 0);
+    }
+    const std::string earlier = read_host_file(dir / c.output);
+    const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(dir / c.output, stamp);
+    RunResult r = run(c.again);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(": No such file or directory\n"), std::string::npos) << r.err;
+    ASSERT_TRUE(std::filesystem::exists(dir / c.output));
+    EXPECT_TRUE(read_host_file(dir / c.output) == earlier);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / c.output), stamp);
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"none", "new"}, {"/C", "none", "new"},
+                                             {"/F", "none", "new"}}) {
+    RunResult r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "NEW.REP")) << args[0];
+    EXPECT_FALSE(std::filesystem::exists(dir / "NEW.CSV")) << args[0];
+  }
 }
 
 TEST_F(CliTest, ALowerCaseHostFileIsFoundThroughAnUpperCaseName) {
