@@ -32,9 +32,24 @@ void remove_results_file(Host& host, const std::string& output_name,
   host.set_error_number(error);
 }
 
+std::string directory_prefix(const std::string& pattern);
+
+// An output whose directory is missing is told as that, not as a file
+// that is missing.
+bool directory_missing(Host& host, const std::string& output_name) {
+  if (host.error_number() != ENOENT || is_printer_name(output_name)) return false;
+  int error = host.error_number();
+  bool missing = host.query_name(output_name) == NameStatus::path_missing;
+  host.set_error_number(error);
+  return missing;
+}
+
 [[noreturn]] void refuse_output(Host& host, const std::string& output_name) {
   if (host.error_number() == EWOULDBLOCK)
     fatal_error(host, printable_name(output_name) + " is being written by another run.");
+  if (directory_missing(host, output_name))
+    fatal_error(host, printable_name(directory_prefix(output_name)) +
+                          ": no such directory for the results file");
   fatal_file_error(host, output_name);
 }
 
@@ -153,8 +168,9 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
 }  // namespace
 
 int run_batch(Host& host, const RunSettings& settings, const CountryInfo& country,
-              const std::string& report_pattern, const std::string& output_name) {
-  refuse_report_as_output(host, output_name);
+              const std::string& report_pattern, const std::string& output_name,
+              bool names_may_be_expanded) {
+  refuse_report_as_output(host, output_name, names_may_be_expanded);
   refuse_report_as_results(host, report_pattern, output_name);
   std::unique_ptr<File> file = host.create(output_name);
   if (!file) refuse_output(host, output_name);
