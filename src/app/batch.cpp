@@ -32,17 +32,32 @@ void remove_results_file(Host& host, const std::string& output_name,
   host.set_error_number(error);
 }
 
+std::string directory_prefix(const std::string& pattern);
+
+// An output whose directory is missing is told as that, not as a file
+// that is missing.
+bool directory_missing(Host& host, const std::string& output_name) {
+  if (host.error_number() != ENOENT || is_printer_name(output_name)) return false;
+  int error = host.error_number();
+  bool missing = host.query_name(output_name) == NameStatus::path_missing;
+  host.set_error_number(error);
+  return missing;
+}
+
 [[noreturn]] void refuse_output(Host& host, const std::string& output_name) {
   if (host.error_number() == EWOULDBLOCK)
     fatal_error(host, printable_name(output_name) + " is being written by another run.");
+  if (directory_missing(host, output_name))
+    fatal_error(host, printable_name(directory_prefix(output_name)) +
+                          ": no such directory for the results file");
   fatal_file_error(host, output_name);
 }
 
-// The old content of an existing results file is emptied while the run
-// starts. When that failed, nothing was written and the old content is
-// whole: the run ends as if the file could not be opened, and the file
-// stays. Known once the writer has been waited for (failed, flush, close),
-// or at once when it emptied the file before the run started.
+// The old content of an existing results file is emptied once the run
+// writes into it. When that failed, nothing was written and the old
+// content is whole: the run ends as if the file could not be opened, and
+// the file stays. Known once the writer has been waited for (failed,
+// flush, close), or at once when it emptied the file itself.
 void refuse_unless_emptied(Host& host, const TextWriter& output,
                            const std::string& output_name) {
   if (output.emptying_error() == 0) return;
@@ -163,14 +178,14 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
 }  // namespace
 
 int run_batch(Host& host, const RunSettings& settings, const CountryInfo& country,
-              const std::string& report_pattern, const std::string& output_name) {
-  refuse_report_as_output(host, output_name);
+              const std::string& report_pattern, const std::string& output_name,
+              bool names_may_be_expanded) {
+  refuse_report_as_output(host, output_name, names_may_be_expanded);
   refuse_report_as_results(host, report_pattern, output_name);
   std::unique_ptr<File> file = host.create(output_name);
   if (!file) refuse_output(host, output_name);
   const FileIdentity written = file->identity();
   TextWriter output(std::move(file));
-  refuse_unless_emptied(host, output, output_name);
 
   host.write_console(ConsoleStream::output,
                      "\nProcessing " + printable_name(report_pattern) + " ...\n\n");
@@ -229,16 +244,22 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   }
 
   state.working_copy->remove();
-  if (settings.paginate) output.put('\f');
+  // Reports found leave none of the old results, even when they wrote
+  // nothing. None found: an existing results file stays as it was, and
+  // only a file this run made goes (a printer still gets its form feed).
+  const bool keep_as_it_was =
+      !found_flag && !is_printer_name(output_name) && !output.file()->created();
+  if (found_flag) output.discard_old_content();
+  if (settings.paginate && !keep_as_it_was) output.put('\f');
   int error = host.error_number();
   // Removed while this run still holds its lock, so that it can only be
   // this run's file.
-  if (!found_flag) {
+  if (!found_flag && !keep_as_it_was) {
     if (output.failed()) refuse_unless_emptied(host, output, output_name);
     remove_results_file(host, output_name, written);
     error = host.error_number();
   }
-  if (!output.close()) disk_full(host, output, output_name, written);
+  if (!output.close() && !keep_as_it_was) disk_full(host, output, output_name, written);
   host.set_error_number(error);
   // A picture that could not be written fails the run, so scripts notice.
   if (!pictures_written) throw ProcessExit{1};

@@ -12,8 +12,10 @@ namespace calreg {
 
 // Returns 1 when at least one report file was found (and analysed), 0 when
 // none was. Ends the run through the fatal routines when the results file
-// cannot be opened or written, or would overwrite a report.
+// cannot be opened or written, or would overwrite a report; a refused
+// output names the quoting of patterns when `names_may_be_expanded`.
 int run_batch(Host& host, const RunSettings& settings, const CountryInfo& country,
-              const std::string& report_pattern, const std::string& output_name);
+              const std::string& report_pattern, const std::string& output_name,
+              bool names_may_be_expanded);
 
 }  // namespace calreg

@@ -3,6 +3,7 @@
 // usage text, the banner and the settings summary the entry shows.
 #include "app/command_line.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,6 +25,13 @@ constexpr unsigned kDefaultPageLength = 55;
 constexpr unsigned kMinPageLength = 25;
 constexpr std::int16_t kDefaultAbsPrecision = 3;
 constexpr std::int16_t kDefaultConcPrecision = 5;
+
+constexpr std::string_view kSynopsis =
+    "CALREG [/C] [/F] [/Pa[:c]] [/Ln] report-file[.TXT] [output-file[.REP]]\n";
+// --help's synopsis names the long options too.
+constexpr std::string_view kLongSynopsis =
+    "CALREG [/C] [/F] [/Pa[:c]] [/Ln] [--stats] [--alpha=A] [--plot]\n"
+    "       report-file[.TXT] [output-file[.REP]]\n";
 
 // The usage text's three numbers are the defaults, never the settings read.
 constexpr char kUsageFormat[] =
@@ -75,10 +83,16 @@ void check_name_length(Host& host, const std::string& argument) {
 }
 
 void take_file_name(Host& host, const std::string& argument,
-                    std::string& report_pattern, std::string& output_name) {
+                    std::string& report_pattern, std::string& output_name,
+                    GivenNames* given) {
   // An empty argument (a script's unset variable) would hand its slot to
   // the next name: the output would be taken for the report.
   if (argument.empty()) fatal_error(host, "Empty argument.");
+  if (given) {
+    if (given->count == 0) given->report_argument = argument;
+    if (given->count == 1) given->output_named = split_path(argument).has_name;
+    ++given->count;
+  }
   std::string* slot = nullptr;
   if (report_pattern.empty())
     slot = &report_pattern;
@@ -154,27 +168,48 @@ std::string banner() {
 
 namespace {
 
-std::string usage_text() {
+// The switches and the names, without the banner.
+std::string usage_lines() {
   char usage[sizeof kUsageFormat + 16];
   std::snprintf(usage, sizeof usage, kUsageFormat,
                 static_cast<int>(kDefaultPageLength), kDefaultAbsPrecision,
                 kDefaultConcPrecision);
-  std::string text = usage;
-  text += '\n';
-  text += banner();
-  return text;
+  return usage;
 }
 
-// --help: the usage text, then the long options after the banner.
+// --help, as GNU tools give it: the usage with the long options in its
+// synopsis, the long options, and the banner last; status 0.
 [[noreturn]] void show_help(Host& host) {
-  host.write_console(ConsoleStream::output, usage_text() + long_options_help());
+  std::string text = usage_lines();
+  text.replace(text.find(kSynopsis), kSynopsis.size(), kLongSynopsis);
+  host.write_console(ConsoleStream::output,
+                     text + long_options_help() + "\n" + banner());
+  throw ProcessExit{0};
+}
+
+// After the usage that -help shows: what was meant.
+[[noreturn]] void show_usage_for(Host& host, std::string_view argument) {
+  host.write_console(ConsoleStream::output, usage_lines() + "\n" + banner());
+  write_long_option_hint(host, argument);
   throw ProcessExit{1};
+}
+
+// -plot is the switch /P: it goes on as such, with a word of what was
+// probably meant.
+void warn_if_long_option(Host& host, std::string_view argument) {
+  std::string meant = long_option_meant(argument);
+  if (meant.empty()) return;
+  host.write_console(ConsoleStream::error, printable_name(argument) +
+                                               " is read as the switch /" +
+                                               static_cast<char>(std::toupper(
+                                                   static_cast<unsigned char>(argument[1]))) +
+                                               "; did you mean " + meant + "?\n");
 }
 
 }  // namespace
 
 void show_usage(Host& host) {
-  host.write_console(ConsoleStream::output, usage_text());
+  host.write_console(ConsoleStream::output, usage_lines() + "\n" + banner());
   throw ProcessExit{1};
 }
 
@@ -195,7 +230,8 @@ void write_settings_summary(Host& host, const RunSettings& settings) {
 
 int parse_command_line(Host& host, const std::vector<std::string>& arguments,
                        RunSettings& settings, std::string& report_pattern,
-                       std::string& output_name) {
+                       std::string& output_name, GivenNames* given) {
+  if (given) *given = GivenNames{};
   report_pattern.clear();
   output_name.clear();
   settings.abs_precision = 0;
@@ -212,19 +248,21 @@ int parse_command_line(Host& host, const std::vector<std::string>& arguments,
     if (take_long_option(host, argument, settings))
       continue;
     if (is_host_path(argument))
-      take_file_name(host, argument, report_pattern, output_name);
+      take_file_name(host, argument, report_pattern, output_name, given);
     else if (is_switch(argument, '?') || is_switch(argument, 'h'))
-      show_usage(host);
+      show_usage_for(host, argument);
     else if (is_switch(argument, 'c'))
       settings.csv_output = 1;
-    else if (is_switch(argument, 'p'))
+    else if (is_switch(argument, 'p')) {
+      warn_if_long_option(host, argument);
       read_precisions(argument, settings);
+    }
     else if (is_switch(argument, 'f'))
       settings.paginate = 1;
     else if (is_switch(argument, 'l'))
       read_page_length(argument, settings);
     else
-      take_file_name(host, argument, report_pattern, output_name);
+      take_file_name(host, argument, report_pattern, output_name, given);
   }
 
   if (settings.abs_precision == 0)

@@ -12,13 +12,21 @@
 
 namespace calreg {
 
+// How the file names were given, for the hints after a failure.
+struct GivenNames {
+  std::string report_argument;  // the report-file argument as typed
+  int count = 0;                // file-name arguments, the ignored ones too
+  bool output_named = false;    // the second one has a name part of its own
+};
+
 // Element 0 of `arguments` is the program's own path and is not looked at.
 // Returns 1 when both names are ready, 0 when no report-file name was given
 // (the message has been written). Ends the run itself for the usage text,
-// --version, a name too long, or a wildcard in the output name.
+// --help, --version, a name too long, or a wildcard in the output name.
+// `given`, if there, learns how the names were given.
 int parse_command_line(Host& host, const std::vector<std::string>& arguments,
                        RunSettings& settings, std::string& report_pattern,
-                       std::string& output_name);
+                       std::string& output_name, GivenNames* given = nullptr);
 
 // 1 when the argument's first two characters are "/" or "-" and `letter`,
 // without regard to case.

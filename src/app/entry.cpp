@@ -2,6 +2,8 @@
 
 #include "app/batch.h"
 #include "app/command_line.h"
+#include "app/file_names.h"
+#include "app/long_options.h"
 #include "platform/dos_path.h"
 
 namespace calreg {
@@ -20,6 +22,23 @@ void warn_if_current_directory_named_elsewhere(Host& host) {
                          "mean that one!\n");
 }
 
+// An output named with the other layout's extension gets the layout the
+// switches chose: the user is told which.
+void warn_if_extension_suggests_other_layout(Host& host, const RunSettings& settings,
+                                             const std::string& output_name) {
+  if (is_printer_name(output_name)) return;
+  PathParts output = split_path(output_name);
+  const char* other = settings.csv_output ? ".REP" : ".CSV";
+  if (!equal_ignoring_case(output.extension, other)) return;
+  const std::string name = printable_name(output.name + output.extension);
+  host.write_console(ConsoleStream::error,
+                     settings.csv_output
+                         ? name + " gets the comma-separated layout: leave out /C for the "
+                                  "tabular report.\n"
+                         : name + " gets the tabular layout: use /C for comma-separated "
+                                  "values.\n");
+}
+
 }  // namespace
 
 int program_entry(Host& host, const CountryInfo& country,
@@ -27,15 +46,22 @@ int program_entry(Host& host, const CountryInfo& country,
   RunSettings settings;
   std::string report_pattern;
   std::string output_name;
-  if (!parse_command_line(host, arguments, settings, report_pattern, output_name))
+  GivenNames given;
+  if (!parse_command_line(host, arguments, settings, report_pattern, output_name, &given))
     return 1;
   host.write_console(ConsoleStream::error, banner());
   write_settings_summary(host, settings);
   warn_if_current_directory_named_elsewhere(host);
-  if (run_batch(host, settings, country, report_pattern, output_name)) return 0;
+  warn_if_extension_suggests_other_layout(host, settings, output_name);
+  // A report among the names refused as the output may come from a
+  // pattern the shell expanded.
+  const bool names_may_be_expanded = given.count > 2 || given.output_named;
+  if (run_batch(host, settings, country, report_pattern, output_name, names_may_be_expanded))
+    return 0;
   host.write_console(ConsoleStream::error,
                      "\n\a" + printable_name(report_pattern) + ": " +
                          host.error_text(host.error_number()) + "\n");
+  write_long_option_hint(host, given.report_argument);
   return 1;
 }
 

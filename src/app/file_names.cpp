@@ -137,7 +137,8 @@ int complete_file_names(Host& host, RunSettings& settings,
   // Of the report's name only the name part carries over: an output
   // without a directory goes to the current one.
   PathParts output = split_path(output_name);
-  if (!output.has_name)
+  const bool output_name_derived = !output.has_name;
+  if (output_name_derived)
     output.name = report.name;
   if (!output.has_extension)
     output.extension = settings.csv_output ? kCsvExtension : kTabularExtension;
@@ -146,8 +147,14 @@ int complete_file_names(Host& host, RunSettings& settings,
   output_name =
       merge_path(output.drive, output.directory, output.name, output.extension);
 
-  if (output_name.find_first_of("?*") != std::string::npos)
+  if (output_name.find_first_of("?*") != std::string::npos) {
+    // A name taken from a pattern of reports: the output name is missing.
+    if (output_name_derived && has_wildcard(report.name))
+      fatal_error(host, "Wildcards not allowed in the output filename!\n"
+                        "A pattern of report files needs an output-file name, as in: "
+                        "calreg 'data/*.txt' all");
     fatal_error(host, "Wildcards not allowed in the output filename!");
+  }
 
   // Only the report is looked up whole: a results name derived from it is
   // cut as designed.

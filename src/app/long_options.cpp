@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "console/fatal.h"
+#include "platform/dos_path.h"
 
 namespace calreg {
 
@@ -69,7 +70,30 @@ std::string long_options_help() {
          "\t\tThe default is 0.05.\n"
          "  --plot\tAn SVG picture of each report's calibration, named after\n"
          "\t\tthe report, beside the results file.\n"
+         "  --help\tThis text, on the standard output.\n"
          "  --version\tThe banner and the licence.\n";
+}
+
+std::string long_option_meant(std::string_view argument) {
+  if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') return {};
+  std::string_view word = argument.substr(1);
+  std::string_view value;
+  if (std::size_t equals = word.find('='); equals != std::string_view::npos) {
+    value = word.substr(equals);
+    word = word.substr(0, equals);
+  }
+  for (std::string_view name : {"stats", "plot", "alpha", "help", "version"}) {
+    if (!equal_ignoring_case(word, name)) continue;
+    if (!value.empty() && name != "alpha") return {};
+    return "--" + std::string(name) + std::string(value);
+  }
+  return {};
+}
+
+void write_long_option_hint(Host& host, std::string_view argument) {
+  std::string meant = long_option_meant(argument);
+  if (meant.empty()) return;
+  host.write_console(ConsoleStream::error, "Did you mean " + printable_name(meant) + "?\n");
 }
 
 }  // namespace calreg

@@ -16,7 +16,15 @@ namespace calreg {
 // without a valid value.
 bool take_long_option(Host& host, std::string_view argument, RunSettings& settings);
 
-// The short list of the long options that --help adds after the banner.
+// The short list of the long options that --help adds to the usage.
 std::string long_options_help();
+
+// The long option an argument spells with one dash, in any case (-stats,
+// -Plot, -alpha=0.01, -help, -version): "--stats" and so on, an --alpha
+// with its value as given; empty for any other argument.
+std::string long_option_meant(std::string_view argument);
+
+// "Did you mean --stats?" on the error stream, for such an argument.
+void write_long_option_hint(Host& host, std::string_view argument);
 
 }  // namespace calreg

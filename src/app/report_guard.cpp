@@ -79,11 +79,13 @@ long read_block(File& file, char* buffer, std::size_t size) {
   return static_cast<long>(filled);
 }
 
-[[noreturn]] void refuse_as_report(Host& host, const std::string& output_name) {
-  fatal_error(host, printable_name(output_name) +
-                        " is a report file: it is left untouched.\n"
-                        "Quote wildcard patterns (as in 'data/*.txt') so that "
-                        "CALREG, not the shell, expands them.");
+[[noreturn]] void refuse_as_report(Host& host, const std::string& output_name,
+                                   bool names_may_be_expanded) {
+  std::string message = printable_name(output_name) + " is a report file: it is left untouched.";
+  if (names_may_be_expanded)
+    message += "\nQuote wildcard patterns (as in 'data/*.txt') so that CALREG, not the shell, "
+               "expands them.";
+  fatal_error(host, message);
 }
 
 }  // namespace
@@ -121,10 +123,11 @@ OutputContent examine_output(Host& host, const std::string& name) {
   return OutputContent::no_report;
 }
 
-void refuse_report_as_output(Host& host, const std::string& output_name) {
+void refuse_report_as_output(Host& host, const std::string& output_name,
+                             bool names_may_be_expanded) {
   switch (examine_output(host, output_name)) {
     case OutputContent::no_report: return;
-    case OutputContent::report: refuse_as_report(host, output_name);
+    case OutputContent::report: refuse_as_report(host, output_name, names_may_be_expanded);
     case OutputContent::unreadable: fatal_file_error(host, output_name);
   }
 }

@@ -19,8 +19,10 @@ OutputContent examine_output(Host& host, const std::string& name);
 // Ends the run, before anything is touched, when the output is a file in
 // which the reader would find a report's section line, or a file that
 // cannot be read to check. An earlier results file is recognised by its
-// beginning and replaced without being read further.
-void refuse_report_as_output(Host& host, const std::string& output_name);
+// beginning and replaced without being read further. The message tells to
+// quote patterns when the names may come from one the shell expanded.
+void refuse_report_as_output(Host& host, const std::string& output_name,
+                             bool names_may_be_expanded);
 
 // Ends the run when a report named without wildcards is the results file
 // itself (the same host file, under whatever name).

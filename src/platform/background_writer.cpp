@@ -17,6 +17,7 @@ std::unique_ptr<BackgroundWriter> BackgroundWriter::start(File& file,
   if (!writer) return nullptr;
   BackgroundWriter* self = writer.get();
   writer->thread_ = QuietThread::start([self] {
+    if (!self->wait_for_first_job()) return;
     self->empty_old_content();
     self->write_blocks();
   });
@@ -68,7 +69,21 @@ void BackgroundWriter::hand_over(std::vector<char>& buffer, std::size_t used) {
   }
   buffer = std::move(free_.back());
   free_.pop_back();
-  bool wake = thread_waiting_ && queued_.size() >= kWakeBatch;
+  // The first block starts the emptying at once, so that it overlaps with
+  // the text still to come. Asked only once a block is queued: a hand-over
+  // that fails leaves the old content as it was.
+  bool first = !emptying_asked_;
+  emptying_asked_ = true;
+  bool wake = thread_waiting_ && (first || queued_.size() >= kWakeBatch);
+  lock.unlock();
+  if (wake) work_ready_.notify_one();
+}
+
+void BackgroundWriter::empty_old_content_now() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (emptying_asked_) return;
+  emptying_asked_ = true;
+  bool wake = thread_waiting_;
   lock.unlock();
   if (wake) work_ready_.notify_one();
 }
@@ -77,11 +92,22 @@ BackgroundWriter::Outcome BackgroundWriter::settle() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!queued_.empty() && thread_waiting_) work_ready_.notify_one();
   caller_waiting_ = true;
-  block_done_.wait(lock, [this] { return emptied_ && queued_.empty() && !writing_; });
+  block_done_.wait(lock, [this] {
+    return (emptied_ || !emptying_asked_) && queued_.empty() && !writing_;
+  });
   caller_waiting_ = false;
   return outcome_;
 }
 
+// Nothing is emptied before there is something to write, or the caller
+// asks: false when the writer stops first.
+bool BackgroundWriter::wait_for_first_job() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  thread_waiting_ = true;
+  work_ready_.wait(lock, [this] { return emptying_asked_ || stopping_; });
+  thread_waiting_ = false;
+  return emptying_asked_;
+}
 
 // Outside the lock: the caller hands blocks over meanwhile, and they wait.
 void BackgroundWriter::empty_old_content() {

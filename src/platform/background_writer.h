@@ -1,7 +1,9 @@
 // A thread that writes a file's blocks, in the order they were handed
-// over, while the caller fills the next ones. Its first job is to empty
-// the file's old content (File::empty_claimed), which can take a while:
-// the caller meanwhile goes on, and no block is written before it is done.
+// over, while the caller fills the next ones. Its first job, once the
+// first block comes or the caller asks for it, is to empty the file's old
+// content (File::empty_claimed), which can take a while: the caller
+// meanwhile goes on, and no block is written before it is done. A writer
+// that ends before either leaves the old content as it was.
 // A fixed number of buffers at most bounds the memory. The thread never
 // throws, never checks for a break, takes no signal and touches neither
 // the console nor the host: its only outcome is the first error number,
@@ -49,14 +51,18 @@ class BackgroundWriter {
   // throws std::bad_alloc with `buffer` as it was and nothing queued.
   void hand_over(std::vector<char>& buffer, std::size_t used);
 
+  // Has the old content emptied now, though no block may follow (the run
+  // found its reports, and they wrote nothing).
+  void empty_old_content_now();
+
   // What the thread has done so far: at most one of the two is not 0.
   struct Outcome {
     int emptying_error = 0;  // the old content could not be emptied
     int write_error = 0;     // the first block that could not be written
   };
 
-  // Waits until the old content is emptied and every block handed over is
-  // written.
+  // Waits until every block handed over is written, and the old content
+  // emptied if that was asked for.
   Outcome settle();
 
  private:
@@ -67,6 +73,7 @@ class BackgroundWriter {
 
   BackgroundWriter(File& file, std::size_t buffer_size);
   void make_spare();
+  bool wait_for_first_job();
   void empty_old_content();
   void write_blocks();
 
@@ -82,6 +89,7 @@ class BackgroundWriter {
   bool thread_waiting_ = false;
   bool caller_waiting_ = false;
   bool stopping_ = false;
+  bool emptying_asked_ = false;  // by a block or by the caller
   bool emptied_ = false;  // the emptying is done, or failed
   Outcome outcome_;
   std::unique_ptr<QuietThread> thread_;  // last: it is joined first

@@ -67,11 +67,12 @@ class File {
   // Empties the old content of a file that create() claimed, if it has
   // any: 0 or the error number, from any thread (no break check, no
   // exception, the host's error number untouched). A file never emptied
-  // this way is emptied before its first write, or at its close. Once the
-  // emptying failed, every write fails with its error and the old content
-  // stays whole.
+  // this way is emptied before its first write; one never written keeps
+  // its old content. Once the emptying failed, every write fails with its
+  // error and the old content stays whole.
   virtual int empty_claimed() { return 0; }
-  // Whether create() made the file: there was none of that name before.
+  // Whether create() made this file, rather than opening one that was
+  // there before it.
   virtual bool created() const { return false; }
   // Closes the file; false when that fails. Safe to call twice.
   virtual bool close() = 0;

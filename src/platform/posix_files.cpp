@@ -167,11 +167,7 @@ class PosixFile final : public File {
 
   bool close() override {
     if (fd_ < 0) return close_succeeded_;
-    // Never written: the old content still goes, as create promised.
-    if (old_content_ && empty_claimed() != 0) {
-      host_.set_error_number(emptying_error_);
-      close_succeeded_ = false;
-    }
+    // Never written nor emptied: the old content stays as it was.
     int result = ::close(fd_);
     fd_ = -1;
     // On Linux the descriptor is gone after EINTR; nothing to retry.
@@ -298,8 +294,12 @@ int open_output(const std::string& path, bool& created) {
   }
   if (errno != EEXIST) return -1;
   // Made meanwhile, or a link to a file yet to be made: as before, the
-  // name reaches what it reaches.
-  return ::open(path.c_str(), kFlags | O_CREAT, 0666);
+  // name reaches what it reaches. Made here only if nothing was there.
+  struct stat before;
+  bool existed = ::stat(path.c_str(), &before) == 0;
+  fd = ::open(path.c_str(), kFlags | O_CREAT, 0666);
+  created = fd >= 0 && !existed;
+  return fd;
 }
 
 // Whether `path` still reaches the file open on `fd`: another run that

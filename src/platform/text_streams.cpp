@@ -102,17 +102,31 @@ TextWriter::TextWriter(std::unique_ptr<File> file)
   // Blocks of the same size as without the thread: a write fails within
   // the same report as it would here, and is told at the same point.
   if (file_->writes_detached()) background_ = BackgroundWriter::start(*file_, kBlockSize);
-  if (background_) return;
-  emptying_error_ = file_->empty_claimed();
-  if (emptying_error_ != 0) failed_ = true;
 }
 
 TextWriter::~TextWriter() {
   if (closed_) return;
   settle();
   background_.reset();
-  if (used_ > 0 && !failed_) file_->write_at_exit(buffer_.data(), used_);
+  if (used_ > 0 && !failed_ && emptied_here()) file_->write_at_exit(buffer_.data(), used_);
   file_->close();
+}
+
+bool TextWriter::emptied_here() {
+  if (emptying_asked_) return !failed_;
+  emptying_asked_ = true;
+  emptying_error_ = file_->empty_claimed();
+  if (emptying_error_ != 0) failed_ = true;
+  return !failed_;
+}
+
+void TextWriter::discard_old_content() {
+  if (!background_) {
+    emptied_here();
+    return;
+  }
+  emptying_asked_ = true;
+  background_->empty_old_content_now();
 }
 
 void TextWriter::settle() {
@@ -133,7 +147,8 @@ void TextWriter::write_buffer() {
   const char last = buffer_[used_ - 1];
   if (background_) {
     background_->hand_over(buffer_, used_);
-  } else if (!failed_ && !file_->write(buffer_.data(), used_)) {
+    emptying_asked_ = true;
+  } else if (emptied_here() && !file_->write(buffer_.data(), used_)) {
     // A break noticed here leaves the buffer full, for the exit path's
     // flush (which a file whose waiting write the break ended declines).
     failed_ = true;

@@ -3,7 +3,9 @@
 // every LF into CR LF. Both buffer in large blocks, so memory stays the
 // same whatever the size of the file. A file that a writer thread may
 // write gets one: the text is then made while earlier blocks are written,
-// and while the file's old content is emptied.
+// and while the file's old content is emptied. That content goes only
+// once new text reaches the file, or when asked: a writer that writes
+// nothing leaves the file as it was.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +58,8 @@ class TextReader {
 
 class TextWriter {
  public:
-  // Empties the file's old content: on the writer thread, or here and now
-  // when the file gets none.
+  // Leaves the file's old content for the first write to empty: on the
+  // writer thread, or here when the file gets none.
   explicit TextWriter(std::unique_ptr<File> file);
   // The exit path: whatever is buffered is written, then the file closed.
   ~TextWriter();
@@ -76,6 +78,8 @@ class TextWriter {
   bool flush();
   // Flushes and closes; false when anything failed. Idempotent.
   bool close();
+  // Empties the old content now, whether or not text follows.
+  void discard_old_content();
   // Whether a write so far failed, once every block handed to the writer
   // thread is written.
   bool failed();
@@ -109,6 +113,9 @@ class TextWriter {
   void write_remaining();
   // Waits for the writer thread and takes over its error.
   void settle();
+  // Empties the old content here, if nothing did yet; false when that
+  // failed (the writer has then failed).
+  bool emptied_here();
 
   std::unique_ptr<File> file_;
   std::unique_ptr<BackgroundWriter> background_;  // none: written here
@@ -118,6 +125,7 @@ class TextWriter {
   char last_handed_ = '\n';   // the last of them; none yet counts as a line end
   bool failed_ = false;
   int emptying_error_ = 0;
+  bool emptying_asked_ = false;  // of the thread, or done here
   bool closed_ = false;
 };
 

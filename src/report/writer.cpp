@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "console/country.h"
 #include "platform/dos_path.h"
@@ -506,6 +507,37 @@ std::string fixed_text(double value, int precision) {
   return text;
 }
 
+// Where a calibration does not fit what the calibration method of DIN
+// 32645 assumes, the limits are still given, with a note under them.
+std::vector<std::string> statistics_notes(const AnalysisState& state) {
+  const CalibrationStatistics& s = state.statistics;
+  std::vector<std::string> notes;
+  if (!s.available()) return notes;
+  if (s.freedom < 3)
+    notes.push_back("N - 2 = " + std::to_string(s.freedom) +
+                    (s.freedom == 1 ? " degree" : " degrees") +
+                    " of freedom: the limits mean little.");
+  if (static_cast<double>(top_concentration(state.table)) > 10 * s.x_d)
+    notes.push_back("the top standard is more than 10 times x_d: the limits of DIN 32645 "
+                    "apply to a calibration near the blank.");
+  return notes;
+}
+
+void write_tabular_notes(AnalysisState& state) {
+  for (const std::string& note : statistics_notes(state)) write_block_line(state, "Note: " + note);
+}
+
+// A note's row keeps the value column for numbers: its text stands in the
+// last field.
+void append_csv_notes(std::string& out, const AnalysisState& state) {
+  for (const std::string& note : statistics_notes(state)) {
+    append_quoted(out, "note");
+    out += ",,";
+    append_quoted(out, note);
+    out += '\n';
+  }
+}
+
 void write_tabular_statistics(AnalysisState& state) {
   const CalibrationStatistics& s = state.statistics;
   if (!s.available()) {
@@ -529,6 +561,7 @@ void write_tabular_statistics(AnalysisState& state) {
   write_block_line(state, "Quantification limit (x_q)   : " +
                               (s.x_q_found ? fixed_text(s.x_q, precision) + " mg/L"
                                            : std::string("not available")));
+  write_tabular_notes(state);
   write_block_line(state, "");
 }
 
@@ -567,6 +600,7 @@ void write_csv_statistics(AnalysisState& state) {
   append_statistic(out, "x_d", value(available, s.x_d, settings.conc_precision), "mg/L");
   append_statistic(out, "x_q", value(available && s.x_q_found, s.x_q, settings.conc_precision),
                    "mg/L");
+  append_csv_notes(out, state);
   state.output.write(out);
 }
 

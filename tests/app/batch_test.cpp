@@ -354,27 +354,29 @@ class UnemptiableHost : public FakeHost {
 };
 
 // An old results file that cannot be emptied is told as a results file
-// that cannot be opened, once the run checks its results (or at once
-// when nothing writes behind the run): status 1, nothing written, the old
-// content whole and the file kept, whatever else ends the run.
+// that cannot be opened, once the run writes into it: status 1, nothing
+// written, the old content whole and the file kept, whatever else ends the
+// run. A run that writes nothing into it never tries, and tells only what
+// ended it.
 TEST(BatchFailures, AResultsFileThatCannotBeEmptiedKeepsItsOldContent) {
   struct Case {
     const char* what;
     bool detached;
     std::string pattern, refused, broken_at;
-    bool processing;     // the run started before it was told
-    std::string before;  // told before the emptying's message
+    std::string before;  // told before the emptying's message, or alone
+    bool emptying_tried;
     bool long_report = false;  // copied by a thread while read; its copy fails
   };
   const std::string a = "C:\\WORK\\A.TXT";
   const Case cases[] = {
-      {"one report", true, "a", "", "", true, ""},
-      {"emptied in place", false, "a", "", "", false, ""},
-      {"nothing matched", true, "none*.txt", "", "", true, ""},
-      {"a fatal error", true, "a", a, "", true, "\n\aC:\\WORK\\A.TXT: Permission denied\n"},
-      {"a break", true, "a", "", a, true, ""},
-      {"a long report whose copy fails", true, "a", "", "", true,
-       "\n\aError writing temporary file!\n\n", true},
+      {"one report", true, "a", "", "", "", true},
+      {"emptied in place", false, "a", "", "", "", true},
+      {"nothing matched", true, "none*.txt", "", "",
+       "\n\aC:\\WORK\\NONE*.TXT: No such file or directory\n", false},
+      {"a fatal error", true, "a", a, "", "\n\aC:\\WORK\\A.TXT: Permission denied\n", false},
+      {"a break", true, "a", "", a, "", false},
+      {"a long report whose copy fails", true, "a", "", "",
+       "\n\aError writing temporary file!\n\n", true, true},
   };
   const std::string old = "yesterday's results\r\n" + std::string(200000, 'x');
   for (const Case& c : cases) {
@@ -389,9 +391,11 @@ TEST(BatchFailures, AResultsFileThatCannotBeEmptiedKeepsItsOldContent) {
     host.write_file(host.c_path("WORK/OLD.REP"), old);
     EXPECT_EQ(run_program(host, {"calreg", c.pattern, "old"}), 1);
     const std::string told = "\n\aC:\\WORK\\OLD.REP: " + host.error_text(EIO) + "\n";
-    EXPECT_NE(host.err.find(c.before + told), std::string::npos) << host.err;
+    EXPECT_NE(host.err.find(c.before + (c.emptying_tried ? told : "")), std::string::npos)
+        << host.err;
+    EXPECT_EQ(host.err.find(told) != std::string::npos, c.emptying_tried) << host.err;
     EXPECT_EQ(host.err.find("Insufficient disk space!"), std::string::npos) << host.err;
-    EXPECT_EQ(host.out.find("Processing") != std::string::npos, c.processing) << host.out;
+    EXPECT_NE(host.out.find("Processing"), std::string::npos) << host.out;
     EXPECT_EQ(host.out.find("User-requested abort.") != std::string::npos,
               !c.broken_at.empty())
         << host.out;

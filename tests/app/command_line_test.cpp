@@ -154,13 +154,21 @@ TEST_F(CommandLineTest, UsageTextAlwaysShowsTheDefaults) {
   }
 }
 
-TEST_F(CommandLineTest, HelpAddsTheLongOptionsAfterTheBanner) {
+// --help: the usage with the long options in its synopsis, the long
+// options, then the banner; on the standard output, status 0.
+TEST_F(CommandLineTest, HelpShowsTheLongOptionsAndEndsWithTheBanner) {
+  std::string synopsis_line = "CALREG [/C] [/F] [/Pa[:c]] [/Ln] report-file[.TXT] [output-file[.REP]]\n";
+  std::string usage = kUsage;
+  usage.replace(usage.find(synopsis_line), synopsis_line.size(),
+                "CALREG [/C] [/F] [/Pa[:c]] [/Ln] [--stats] [--alpha=A] [--plot]\n"
+                "       report-file[.TXT] [output-file[.REP]]\n");
+  usage.pop_back();  // the empty line before the banner
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--help"}, {"/L66", "/P4:2", "--help"}, {"--stats", "--help", "batch7"}}) {
     host.out.clear();
     host.err.clear();
-    EXPECT_EQ(parse_to_exit(args), 1);
-    EXPECT_EQ(host.out, std::string(kUsage) + kBanner + long_options_help());
+    EXPECT_EQ(parse_to_exit(args), 0);
+    EXPECT_EQ(host.out, usage + long_options_help() + "\n" + kBanner);
     EXPECT_EQ(host.err, "");
   }
   for (const char* option : {"\n  --stats\t", "\n  --alpha=A\t", "\n  --plot\t"})

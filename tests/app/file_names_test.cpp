@@ -105,18 +105,24 @@ TEST_F(FileNamesTest, WildcardsInTheOutputStopTheRun) {
   struct Case {
     const char* report_argument;
     const char* output_argument;
+    bool derived;  // the name came from the pattern: an output name is missing
   };
   const Case cases[] = {
-      {"d:\\data\\*.txt", ""},  // the derived name inherits the wildcard
-      {"d:\\data\\b?.txt", "d:\\out\\"},
-      {"batch7", "out.*"},
-      {"batch7", "d:\\*\\out"},
+      {"d:\\data\\*.txt", "", true},  // the derived name inherits the wildcard
+      {"d:\\data\\b?.txt", "d:\\out\\", true},
+      {"batch7", "out.*", false},
+      {"batch7", "d:\\*\\out", false},
   };
+  const std::string wildcards = "\n\aWildcards not allowed in the output filename!";
   for (const Case& c : cases) {
     host.err.clear();
     EXPECT_EQ(complete_to_exit(c.report_argument, c.output_argument), 1)
         << c.output_argument;
-    EXPECT_EQ(host.err, "\n\aWildcards not allowed in the output filename!\n")
+    EXPECT_EQ(host.err, wildcards +
+                            (c.derived ? "\nA pattern of report files needs an output-file "
+                                         "name, as in: calreg 'data/*.txt' all"
+                                       : "") +
+                            "\n")
         << c.output_argument;
   }
 }

@@ -77,5 +77,41 @@ TEST_F(LongOptionsTest, AnyOtherDoubleDashArgumentIsUnknown) {
   EXPECT_FALSE(take_long_option(host, "stats", untouched));
 }
 
+// One dash where two were meant, in any case: the long option it spells,
+// --alpha with its value; nothing for switches and names that spell none.
+TEST(LongOptionMeant, NamesTheOptionASingleDashSpells) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"-stats", "--stats"},   {"-STATS", "--stats"},         {"-Plot", "--plot"},
+      {"-help", "--help"},     {"-HELP", "--help"},           {"-version", "--version"},
+      {"-alpha", "--alpha"},   {"-alpha=0.01", "--alpha=0.01"}, {"-ALPHA=.1", "--alpha=.1"},
+      {"--stats", ""},         {"-stat", ""},                 {"-statsx", ""},
+      {"-stats=1", ""},        {"/stats", ""},                {"stats", ""},
+      {"-p4:2", ""},           {"-h", ""},                    {"-", ""},
+      {"", ""},                {"-v", ""},
+  };
+  for (const auto& [argument, meant] : cases)
+    EXPECT_EQ(long_option_meant(argument), meant) << argument;
+}
+
+// A single-dash spelling read as a switch: -help shows the usage, then
+// the hint; -plot is /P, as before, with a warning.
+TEST_F(LongOptionsTest, ASwitchSpellingALongOptionSaysWhatWasMeant) {
+  EXPECT_EQ(parse_to_exit({"-Help", "batch7"}), 1);
+  EXPECT_EQ(host.out.find("Calculates results"), 0u) << host.out;
+  EXPECT_EQ(host.err, "Did you mean --help?\n");
+
+  for (const char* plot : {"-plot", "-PLOT"}) {
+    host.err.clear();
+    ASSERT_EQ(parse({plot, "batch7"}), 1);
+    EXPECT_EQ(host.err, std::string(plot) + " is read as the switch /P; did you mean --plot?\n");
+    EXPECT_EQ(settings.plot, 0);
+    EXPECT_EQ(settings.abs_precision, 3);
+    EXPECT_EQ(settings.conc_precision, 5);
+  }
+  host.err.clear();
+  ASSERT_EQ(parse({"-p4:2", "-c", "-f", "-l60", "batch7"}), 1);
+  EXPECT_EQ(host.err, "");
+}
+
 }  // namespace
 }  // namespace calreg

@@ -3,6 +3,8 @@
 // wildcard output, the switches and the settings summary.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 
 #include "support/run_binary.h"
@@ -66,19 +68,75 @@ TEST_F(CliTest, UsageTextAlwaysShowsTheFixedDefaults) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST_F(CliTest, HelpShowsTheUsageThenTheLongOptions) {
+// --help as GNU tools and help2man expect it: everything on the standard
+// output, status 0; its synopsis names the long options, and the banner
+// comes last, not between the usage and the long options.
+TEST_F(CliTest, HelpShowsTheUsageAndTheLongOptionsWithSuccess) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--help"}, {"/L66", "/P4:2", "--help"}}) {
     RunResult r = run(args);
-    ASSERT_EQ(r.out.substr(0, kUsage.size()), kUsage);
-    EXPECT_EQ(r.out.substr(kUsage.size(), 16), "\nLong options:\n ");
-    EXPECT_NE(r.out.find("  --stats\t"), std::string::npos);
-    EXPECT_NE(r.out.find("  --alpha=A\t"), std::string::npos);
-    EXPECT_NE(r.out.find("  --plot\t"), std::string::npos);
+    EXPECT_EQ(r.out.find("Calculates results from a printed Atomika report file.\n\n"
+                         "CALREG [/C] [/F] [/Pa[:c]] [/Ln] [--stats] [--alpha=A] [--plot]\n"
+                         "       report-file[.TXT] [output-file[.REP]]\n\n"
+                         "  [/C]\t\tOutput will be a comma-delimited data file.\n"),
+              0u)
+        << r.out;
+    std::size_t options = r.out.find("\n\nLong options:\n");
+    ASSERT_NE(options, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t\twill be named 'report-file'.CSV.\n\nLong options:\n"),
+              std::string::npos);
+    for (const char* option : {"  --stats\t", "  --alpha=A\t", "  --plot\t", "  --help\t",
+                               "  --version\t"})
+      EXPECT_NE(r.out.find(option, options), std::string::npos) << option;
+    EXPECT_EQ(r.out.find(kBanner), r.out.size() - kBanner.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - kBanner.size() - 3, 3), ".\n\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// One dash where two were meant: the usual message and status, then the
+// hint; -plot goes on as /P with a warning.
+TEST_F(CliTest, ASingleDashLongOptionSaysWhatWasMeant) {
+  const std::string dos_dir = [&] {
+    std::string dos = "C:";
+    for (char c : std::filesystem::canonical(dir.path()).string())
+      dos += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return dos;
+  }();
+  struct Case {
+    std::vector<std::string> args;
+    std::string searched, meant;
+  } cases[] = {
+      {{"-stats", "b7"}, "-STATS.TXT", "--stats"},
+      {{"-STATS", "b7"}, "-STATS.TXT", "--stats"},
+      {{"-Version"}, "-VERSION.TXT", "--version"},
+      {{"-alpha=0.01", "b7"}, "-ALPHA=0.01", "--alpha=0.01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    const std::string usual = "\n\a" + dos_dir + "\\" + c.searched + ": No such file or directory\n";
+    EXPECT_EQ(r.err.substr(kBanner.size()), usual + "Did you mean " + c.meant + "?\n");
+  }
+  RunResult help = run({"-help"});
+  EXPECT_EQ(help.out, kUsage);
+  EXPECT_EQ(help.err, "Did you mean --help?\n");
+  EXPECT_EQ(help.status, 1);
+
+  write_host_file(dir / "B7.TXT", kSmallReport);
+  RunResult plot = run({"-plot", "b7"});
+  EXPECT_EQ(plot.status, 0) << plot.err;
+  EXPECT_EQ(plot.err.find("-plot is read as the switch /P; did you mean --plot?\n"), 0u)
+      << plot.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "B7.SVG"));
+  EXPECT_NE(read_host_file(dir / "B7.REP").find("S1          \t\t     0.150\t    1.50000"),
+            std::string::npos);
+  // The names that spell no long option keep their usual message alone.
+  RunResult other = run({"-x"});
+  EXPECT_EQ(other.err.find("Did you mean"), std::string::npos) << other.err;
 }
 
 TEST_F(CliTest, OnlySwitchesMeanTheFileNameIsMissing) {
@@ -92,7 +150,9 @@ TEST_F(CliTest, OnlySwitchesMeanTheFileNameIsMissing) {
 
 TEST_F(CliTest, WildcardInTheDerivedOutputNameStopsBeforeAnything) {
   RunResult r = run({"*.txt"});
-  EXPECT_EQ(r.err, "\n\aWildcards not allowed in the output filename!\n");
+  EXPECT_EQ(r.err,
+            "\n\aWildcards not allowed in the output filename!\n"
+            "A pattern of report files needs an output-file name, as in: calreg 'data/*.txt' all\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -142,6 +202,97 @@ TEST_F(CliTest, NoMatchingReportLeavesNoResultsFile) {
   EXPECT_EQ(r.out, summary("tabular report file", 3, 5) + "\nProcessing " + dos_dir + "\\B7.TXT ...\n\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A typo that leaves no report to match (-stats or /S taken for the report,
+// the earlier output as the output) keeps the earlier results file as it
+// was, in either layout and paginated, and an empty one too; the message
+// and status stay. A file the run made itself is still removed.
+TEST_F(CliTest, ARunThatMatchesNothingLeavesAnEarlierResultsFileAsItWas) {
+  write_host_file(dir / "B7.TXT", kSmallReport);
+  write_host_file(dir / "EMPTY.REP", "");
+  struct Case {
+    std::vector<std::string> first, again;
+    const char* output;
+  } cases[] = {
+      {{"b7"}, {"-stats", "b7"}, "B7.REP"},
+      {{"/C", "b7"}, {"/C", "-stats", "b7"}, "B7.CSV"},
+      {{"/F", "b7"}, {"/F", "/S", "b7"}, "B7.REP"},
+      {{}, {"/F", "-v", "empty"}, "EMPTY.REP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    if (!c.first.empty()) {
+      ASSERT_EQ(run(c.first).status, 0);
+    }
+    const std::string earlier = read_host_file(dir / c.output);
+    const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(dir / c.output, stamp);
+    RunResult r = run(c.again);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(": No such file or directory\n"), std::string::npos) << r.err;
+    ASSERT_TRUE(std::filesystem::exists(dir / c.output));
+    EXPECT_TRUE(read_host_file(dir / c.output) == earlier);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / c.output), stamp);
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"none", "new"}, {"/C", "none", "new"},
+                                             {"/F", "none", "new"}}) {
+    RunResult r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "NEW.REP")) << args[0];
+    EXPECT_FALSE(std::filesystem::exists(dir / "NEW.CSV")) << args[0];
+  }
+}
+
+// An output named with the other layout's extension gets the layout the
+// switches chose, with a word on the standard error; nothing else changes.
+TEST_F(CliTest, AnOutputExtensionOfTheOtherLayoutIsWarnedAbout) {
+  write_host_file(dir / "B7.TXT", kSmallReport);
+  struct Case {
+    std::vector<std::string> args;
+    const char* output;
+    std::string warning;
+  } cases[] = {
+      {{"b7", "out.csv"}, "OUT.CSV",
+       "OUT.CSV gets the tabular layout: use /C for comma-separated values.\n"},
+      {{"/C", "b7", "Out.Rep"}, "OUT.REP",
+       "OUT.REP gets the comma-separated layout: leave out /C for the tabular report.\n"},
+      {{"b7", "plain.rep"}, "PLAIN.REP", ""},
+      {{"/C", "b7", "sheet"}, "SHEET.CSV", ""},
+      {{"b7", "res.out"}, "RES.OUT", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, kBanner + c.warning + "\a\t   >>> WARNING: Less than 5 standards!\n");
+    const std::string results = read_host_file(dir / c.output);
+    const bool csv = c.args[0] == "/C";
+    EXPECT_EQ(results.rfind("\"Standard\",\"Abs\",\"Conc\"", 0) == 0, csv) << results;
+  }
+}
+
+// An output in a directory that does not exist says so, naming the
+// directory; nothing is created.
+TEST_F(CliTest, AnOutputInAMissingDirectoryNamesTheDirectory) {
+  write_host_file(dir / "B7.TXT", kSmallReport);
+  std::string dos_dir = "C:";
+  for (char c : std::filesystem::canonical(dir.path()).string())
+    dos_dir += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::pair<const char*, std::string> cases[] = {
+      {"nodir/out", dos_dir + "\\NODIR\\"},
+      {"nodir/deeper/", dos_dir + "\\NODIR\\DEEPER\\"},
+  };
+  for (const auto& [output, directory] : cases) {
+    SCOPED_TRACE(output);
+    RunResult r = run({"b7", output});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, kBanner + "\n\a" + directory + ": no such directory for the results file\n");
+    EXPECT_EQ(r.out.find("Processing"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "NODIR"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "nodir"));
 }
 
 TEST_F(CliTest, ALowerCaseHostFileIsFoundThroughAnUpperCaseName) {

@@ -33,8 +33,9 @@ class NamesTest : public ::testing::Test {
 };
 
 // A results name that is a link to an existing file: the results go into
-// that file, and every later step acts on it, not on the link: the removal
-// when nothing matched and the removal after a full disk. The link stays.
+// that file, and every later step acts on it, not on the link: a run that
+// matches nothing leaves it as it was, one that made it through a dangling
+// link removes it, and so does a full disk. The link stays.
 TEST_F(NamesTest, AResultsNameThatIsALinkActsOnTheFileItReaches) {
   write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
   write_host_file(dir / "victim", "keep\n");
@@ -49,7 +50,13 @@ TEST_F(NamesTest, AResultsNameThatIsALinkActsOnTheFileItReaches) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("NOMATCH.TXT: No such file or directory"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::is_symlink(dir / "ALL.REP"));
-  EXPECT_FALSE(fs::exists(dir / "victim"));
+  EXPECT_EQ(count_of(read_host_file(dir / "victim"), "End of report."), 1u);
+
+  fs::create_symlink("fresh", dir / "NEW.REP");
+  r = run({"nomatch", "new"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(fs::is_symlink(dir / "NEW.REP"));
+  EXPECT_FALSE(fs::exists(dir / "fresh"));
 
   write_host_file(dir / "victim", "keep\n");
   for (int i = 0; i < 10; ++i)

@@ -237,6 +237,39 @@ TEST_F(SecurityTest, AReportNamedAsTheOutputIsNeverEmptied) {
   }
 }
 
+// The hint to quote patterns comes only where the shell may have expanded
+// one: more than two names, or the refused output given as the second
+// name. A report at the output name derived from the report's (a
+// spreadsheet's R.CSV beside R.TXT) is refused without it.
+TEST_F(SecurityTest, TheQuotingHintOnlyWhereTheShellMayHaveExpandedAPattern) {
+  const std::string sheet = "SAMPLE,ABS\r\nS1,0.15\r\n";
+  write_host_file(dir / "R.TXT", kSmallReport);
+  write_host_file(dir / "R.CSV", sheet);
+  write_host_file(dir / "S.TXT", kSmallReport);
+  fs::create_directory(dir / "sub");
+  write_host_file(dir / "sub/R.REP", sheet);
+  struct Case {
+    std::vector<std::string> args;
+    bool hint;
+  } cases[] = {
+      {{"/C", "r"}, false},
+      {{"r", "sub/"}, false},
+      {{"r", "r.csv"}, true},
+      {{"r.txt", "s.txt"}, true},
+      {{"r.txt", "s.txt", "r.csv"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(" is a report file: it is left untouched.\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Quote wildcard patterns") != std::string::npos, c.hint) << r.err;
+    EXPECT_EQ(read_host_file(dir / "R.CSV"), sheet);
+    EXPECT_EQ(read_host_file(dir / "sub/R.REP"), sheet);
+  }
+}
+
 // The guard keeps reports, nothing more: an older results file and any
 // other text are emptied and rewritten as designed.
 TEST_F(SecurityTest, OtherExistingFilesAreStillEmptiedAsDesigned) {

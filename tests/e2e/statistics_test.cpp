@@ -86,6 +86,7 @@ TEST_F(StatisticsRunTest, TabularBlockColumnsAndFlags) {
                 "Decision limit (x_c)         : 0.04161 mg/L",
                 "Detection limit (x_d)        : 0.08321 mg/L",
                 "Quantification limit (x_q)   : 0.16368 mg/L",
+                "Note: the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.",
                 "",
                 "",
                 "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
@@ -128,6 +129,7 @@ TEST_F(StatisticsRunTest, CommaSeparatedTableAndColumns) {
                                       "\"x_c\",0.04161,\"mg/L\"",
                                       "\"x_d\",0.08321,\"mg/L\"",
                                       "\"x_q\",0.16368,\"mg/L\"",
+                                      "\"note\",,\"the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.\"",
                                       "",
                                       "\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"",
                                       "\"LOW         \",0.031,0.09452,0.05523,\"<LOQ\"",
@@ -145,11 +147,12 @@ TEST_F(StatisticsRunTest, CommaSeparatedFileReadsBackInPython) {
   write_host_file(dir / "check.py",
                   "import csv, sys\n"
                   "rows = [r for r in csv.reader(open(sys.argv[1], newline='')) if r]\n"
-                  "stats = {r[0]: r[1] for r in rows[7:19]}\n"
+                  "stats = {r[0]: r[1] for r in rows[7:20]}\n"
                   "assert rows[6] == ['Statistic', 'Value', 'Unit'], rows[6]\n"
                   "for name in ['points', 'slope', 'x_c', 'x_q', 'V(x0)']: float(stats[name])\n"
-                  "assert rows[19] == ['Sample', 'Abs', 'Calc Conc.', '+/-', 'Flag'], rows[19]\n"
-                  "samples = rows[20:]\n"
+                  "assert stats['note'] == '', rows[19]\n"
+                  "assert rows[20] == ['Sample', 'Abs', 'Calc Conc.', '+/-', 'Flag'], rows[20]\n"
+                  "samples = rows[21:]\n"
                   "assert [r[4] for r in samples] == ['<LOQ', '', '>CAL', 'ND'], samples\n"
                   "for r in samples: float(r[1]); float(r[2]); float(r[3])\n"
                   "print('ok')\n");
@@ -172,7 +175,7 @@ TEST_F(StatisticsRunTest, CommaSeparatedFileReadsBackInR) {
                   "at <- grep('^\"Sample\"', lines)\n"
                   "stats <- read.csv(text = lines[first:(at - 2)])\n"
                   "samples <- read.csv(text = lines[at:length(lines)])\n"
-                  "stopifnot(nrow(stats) == 12, is.numeric(stats$Value),\n"
+                  "stopifnot(nrow(stats) == 13, is.numeric(stats$Value),\n"
                   "          stats$Value[stats$Statistic == 'x_c'] == 0.04161,\n"
                   "          nrow(samples) == 5, is.numeric(samples$Abs),\n"
                   "          is.numeric(samples$Calc.Conc.), is.numeric(samples[[4]]),\n"
@@ -201,6 +204,7 @@ TEST_F(StatisticsRunTest, PaginatedBlockCrossesAPageBoundary) {
                 "Decision limit (x_c)         : 0.04161 mg/L",
                 "Detection limit (x_d)        : 0.08321 mg/L",
                 "Quantification limit (x_q)   : 0.16368 mg/L",
+                "Note: the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.",
                 "",
                 "",
                 "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\t\tPage 2",
@@ -212,6 +216,35 @@ TEST_F(StatisticsRunTest, PaginatedBlockCrossesAPageBoundary) {
                 "",
                 "End of report.",
                 "\f"}));
+}
+
+// A calibration outside what the limits of DIN 32645 assume gets its
+// notes right under the block, in both layouts: here fewer than 3 degrees
+// of freedom, and a top standard far above x_d.
+TEST_F(StatisticsRunTest, NotesSayWhereTheLimitsMeanLittle) {
+  write_host_file(dir / "CAL3.TXT", make_report({{"BLANK", "0", "0"},
+                                                 {"STANDARD 1", "1.0", "0.1"},
+                                                 {"STANDARD 2", "2.0", "0.21"}},
+                                                {{"S1", "0.02"}}));
+  ASSERT_EQ(run({"--stats", "cal3"}).status, 0);
+  std::vector<std::string> block = lines_from(file("CAL3.REP"), "Quantification limit");
+  ASSERT_GE(block.size(), 3u);
+  EXPECT_EQ(block[1], "Note: N - 2 = 1 degree of freedom: the limits mean little.");
+  EXPECT_EQ(block[2], "");
+
+  write_host_file(dir / "CAL4.TXT", make_report({{"BLANK", "0", "0"},
+                                                 {"STANDARD 1", "1.0", "0.1"},
+                                                 {"STANDARD 2", "2.0", "0.2"},
+                                                 {"STANDARD 3", "3.0", "0.3001"}},
+                                                {{"S1", "0.02"}}));
+  ASSERT_EQ(run({"/C", "--stats", "cal4"}).status, 0);
+  block = lines_from(file("CAL4.CSV"), "\"x_q\"");
+  ASSERT_GE(block.size(), 4u);
+  EXPECT_EQ(block[1], "\"note\",,\"N - 2 = 2 degrees of freedom: the limits mean little.\"");
+  EXPECT_EQ(block[2],
+            "\"note\",,\"the top standard is more than 10 times x_d: the limits of DIN 32645 "
+            "apply to a calibration near the blank.\"");
+  EXPECT_EQ(block[3], "");
 }
 
 TEST_F(StatisticsRunTest, NotAvailableCasesSayWhy) {
@@ -288,12 +321,12 @@ TEST_F(StatisticsRunTest, AlphaOfOnePercent) {
   RunResult r = run({"cal5", "--alpha=0.01", "--stats"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> block = lines_from(file("CAL5.REP"), "Calibration statistics");
-  ASSERT_GE(block.size(), 12u);
+  ASSERT_GE(block.size(), 13u);
   EXPECT_EQ(block[0], "Calibration statistics (alpha = 0.01, 3 degrees of freedom)");
   EXPECT_EQ(block[4], "Decision limit (x_c)         : 0.08028 mg/L");
   EXPECT_EQ(block[5], "Detection limit (x_d)        : 0.16056 mg/L");
   EXPECT_EQ(block[6], "Quantification limit (x_q)   : 0.29444 mg/L");
-  EXPECT_EQ(block[9], "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (99 %)\tFlag");
+  EXPECT_EQ(block[10], "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (99 %)\tFlag");
 }
 
 TEST_F(StatisticsRunTest, OptionErrorsStopBeforeAnythingIsCreated) {

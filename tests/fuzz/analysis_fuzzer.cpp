@@ -309,6 +309,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const calreg::ProcessExit&) {
       fail("the analysis of a readable report ended the run");
     }
+    // As the batch run does once a report is processed: the last input's
+    // results go, whatever this one wrote.
+    output.discard_old_content();
     check(output.close(), "results file closes");
   }
   const std::string results = h.read_file(h.c_path("WORK/OUT.REP"));

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     result = calreg::parse_command_line(h, arguments, settings, report_pattern, output_name);
   } catch (const calreg::ProcessExit& exit) {
     check(exit.status == 0 || exit.status == 1, "exit status 0 or 1");
-    check(exit.status == 1 || !h.out.empty(), "status 0 only for --version");
+    check(exit.status == 1 || !h.out.empty(), "status 0 only for --help and --version");
     check(!h.out.empty() || !h.err.empty(), "an ended run says why");
     result = -2;
   }

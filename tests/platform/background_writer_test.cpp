@@ -1,6 +1,7 @@
 // The results text written by a writer thread: the same bytes in the same
 // order as when written in place, whatever the mix of writes; the old
-// content emptied before the first block, or kept whole when that fails;
+// content emptied before the first block, or kept whole when that fails
+// or nothing is written;
 // nothing after the first failed block, so no gap; the failure told once,
 // and only once every block handed over is written; text taken back from
 // a disk that filled never lengthens the file; a block for which no spare
@@ -219,10 +220,9 @@ TEST(BackgroundWriter, TheOldContentGoesBeforeTheFirstBlockOrStaysWhole) {
     {
       TextWriter writer(
           std::make_unique<ClaimedFile>(bytes, seen, c.detached, c.emptying_error));
-      // Emptied here when no thread writes: the failure is known at once.
-      if (!c.detached) {
-        EXPECT_EQ(writer.emptying_error(), c.emptying_error);
-      }
+      // Nothing goes before there is something to write.
+      EXPECT_EQ(writer.emptying_error(), 0);
+      EXPECT_EQ(bytes, old);
       write_mixed_text(writer, 5);
       if (c.closes) {
         EXPECT_EQ(writer.close(), c.emptying_error == 0);
@@ -240,6 +240,34 @@ TEST(BackgroundWriter, TheOldContentGoesBeforeTheFirstBlockOrStaysWhole) {
       // The thread's error becomes the host's once waited for; an emptying
       // here is told by its caller.
       EXPECT_EQ(seen.noted, c.detached ? std::vector<int>{EIO} : std::vector<int>{});
+    }
+  }
+}
+
+// A writer that writes nothing leaves the old content as it was, on the
+// thread or in place, closed or ended by the exit path; asked to, it
+// empties it all the same, once.
+TEST(BackgroundWriter, NothingWrittenLeavesTheOldContentUnlessItIsDiscarded) {
+  const std::string old = "yesterday's results";
+  for (bool detached : {true, false}) {
+    for (bool discard : {false, true}) {
+      for (bool closes : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "detached " << detached << ", discard "
+                                        << discard << ", closes " << closes);
+        std::string bytes = old;
+        Seen seen;
+        {
+          TextWriter writer(std::make_unique<ClaimedFile>(bytes, seen, detached, 0));
+          EXPECT_TRUE(writer.flush());
+          EXPECT_FALSE(writer.failed());
+          if (discard) writer.discard_old_content();
+          if (closes) {
+            EXPECT_TRUE(writer.close());
+          }
+        }
+        EXPECT_EQ(seen.emptyings, discard ? 1 : 0);
+        EXPECT_EQ(bytes, discard ? "" : old);
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,18 +102,22 @@ TEST_F(PosixHostTest, CreatesUnderTheNameAsSpelled) {
   EXPECT_TRUE(file->close());
   EXPECT_EQ(host.read_file(host.c_path("WORK/out/BATCH7.REP")), "x");
 
-  // An existing file of the same name in another case is emptied, not
+  // An existing file of the same name in another case is rewritten, not
   // doubled.
   host.write_file(host.c_path("WORK/res.rep"), "old");
-  ASSERT_NE(host.create("C:\\WORK\\RES.REP"), nullptr);
-  EXPECT_EQ(host.read_file(host.c_path("WORK/res.rep")), "");
+  file = host.create("C:\\WORK\\RES.REP");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->write("y", 1));
+  EXPECT_TRUE(file->close());
+  EXPECT_EQ(host.read_file(host.c_path("WORK/res.rep")), "y");
   EXPECT_FALSE(host.exists(host.c_path("WORK/RES.REP")));
 }
 
 // The old content of a file that create() claimed goes once, before the
 // first byte of the new: by empty_claimed (which a writer thread calls
-// early), else at the first write of any kind, else at the close. A later
-// call never empties what was written since.
+// before its first block), else at the first write of any kind. A later
+// call never empties what was written since, and a file never written
+// keeps its old content at the close.
 TEST_F(PosixHostTest, AClaimedFileIsEmptiedOnceBeforeItsFirstByte) {
   const std::string old = "yesterday's results, longer than today's";
   struct Case {
@@ -129,7 +134,7 @@ TEST_F(PosixHostTest, AClaimedFileIsEmptiedOnceBeforeItsFirstByte) {
       {"write", [](File& f) { EXPECT_TRUE(f.write("new", 3)); }, "new"},
       {"write_at_exit", [](File& f) { EXPECT_TRUE(f.write_at_exit("new", 3)); }, "new"},
       {"write_detached", [](File& f) { EXPECT_EQ(f.write_detached("new", 3), 0); }, "new"},
-      {"close only", [](File&) {}, ""},
+      {"close only", [](File&) {}, old},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -142,6 +147,28 @@ TEST_F(PosixHostTest, AClaimedFileIsEmptiedOnceBeforeItsFirstByte) {
     EXPECT_TRUE(file->close());
     EXPECT_EQ(host.read_file(host.c_path("WORK/OLD.REP")), c.result);
   }
+}
+
+// Whether create() made the file: a new name or a dangling link's target
+// is made; an existing file, empty or not, and one reached through a link
+// were there before. A printer is never made.
+TEST_F(PosixHostTest, CreateTellsWhetherItMadeTheFile) {
+  host.write_file(host.c_path("WORK/OLD.REP"), "old");
+  host.write_file(host.c_path("WORK/EMPTY.REP"), "");
+  host.write_file(host.c_path("WORK/target"), "old");
+  std::filesystem::create_symlink("target", host.c_path("WORK/LINK.REP"));
+  std::filesystem::create_symlink("nowhere", host.c_path("WORK/DANGLING.REP"));
+  host.write_file(host.device_path("lp0"), "");
+  const std::pair<const char*, bool> cases[] = {
+      {"NEW.REP", true},      {"OLD.REP", false}, {"EMPTY.REP", false},
+      {"LINK.REP", false},    {"DANGLING.REP", true}, {"LPT1", false}};
+  for (const auto& [name, made] : cases) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<File> file = host.create(name);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->created(), made);
+  }
+  EXPECT_TRUE(host.exists(host.c_path("WORK/nowhere")));
 }
 
 TEST_F(PosixHostTest, NeverCreatesAWildcardName) {

@@ -92,6 +92,7 @@ TEST_F(WriterStatisticsTest, TabularBlockAndColumns) {
             "Decision limit (x_c)         : 0.04161 mg/L\n"
             "Detection limit (x_d)        : 0.08321 mg/L\n"
             "Quantification limit (x_q)   : 0.16368 mg/L\n"
+            "Note: the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.\n"
             "\n"
             "\n"
             "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\n"
@@ -102,9 +103,9 @@ TEST_F(WriterStatisticsTest, TabularBlockAndColumns) {
             "ZERO        \t\t     0.000\t   -0.01530\t    0.05644\tND\n"
             "\n"
             "End of report.\n");
-  // 13 heading lines, 5 standards, 3 for the equation, 8 for the block,
-  // 2 for the sample heading, 4 rows.
-  EXPECT_EQ(state_.page.line_count, 35);
+  // 13 heading lines, 5 standards, 3 for the equation, 9 for the block
+  // (its note included), 2 for the sample heading, 4 rows.
+  EXPECT_EQ(state_.page.line_count, 36);
 }
 
 TEST_F(WriterStatisticsTest, ReadingsWithoutANumberOutRankEveryFlag) {
@@ -200,6 +201,7 @@ TEST_F(WriterStatisticsTest, TheBlockCrossesAPageBoundaryLikeAnyLine) {
             "Decision limit (x_c)         : 0.04161 mg/L\n"
             "Detection limit (x_d)        : 0.08321 mg/L\n"
             "Quantification limit (x_q)   : 0.16368 mg/L\n"
+            "Note: the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.\n"
             "\n"
             "\n"
             "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\t\tPage 2\n"
@@ -209,7 +211,7 @@ TEST_F(WriterStatisticsTest, TheBlockCrossesAPageBoundaryLikeAnyLine) {
             "\n"
             "End of report.\n");
   EXPECT_EQ(state_.page.page_number, 2);
-  EXPECT_EQ(state_.page.line_count, 1 + 4 + 2 + 2);
+  EXPECT_EQ(state_.page.line_count, 1 + 5 + 2 + 2);
 }
 
 TEST_F(WriterStatisticsTest, LaterPagesKeepThePageTextAtTheEndOfTheWiderHeading) {
@@ -217,7 +219,7 @@ TEST_F(WriterStatisticsTest, LaterPagesKeepThePageTextAtTheEndOfTheWiderHeading)
   settings_.page_length = 40;
   std::vector<Sample> many(40, {"S           ", 0.302f});
   write_block(kFivePoints, many);
-  // First page: 13 + 5 + 3 + 8 + 2 = 31 lines, then 9 rows.
+  // First page: 13 + 5 + 3 + 9 + 2 = 32 lines, then 8 rows.
   std::string all = text();
   std::size_t page2 = all.find("\fFILE: D:\\DATA\\BATCH7.TXT\n\nSample");
   ASSERT_NE(page2, std::string::npos);
@@ -226,7 +228,7 @@ TEST_F(WriterStatisticsTest, LaterPagesKeepThePageTextAtTheEndOfTheWiderHeading)
             "======\t\t\t==========\t=================\t==========\t====\n" +
                 [] {
                   std::string rows;
-                  for (int i = 0; i < 31; ++i)
+                  for (int i = 0; i < 32; ++i)
                     rows += "S           \t\t     0.302\t    1.05459\t    0.05265\n";
                   return rows;
                 }() +
@@ -253,12 +255,73 @@ TEST_F(WriterStatisticsTest, CommaSeparatedTableAndColumns) {
             "\"x_c\",0.04161,\"mg/L\"\n"
             "\"x_d\",0.08321,\"mg/L\"\n"
             "\"x_q\",0.16368,\"mg/L\"\n"
+            "\"note\",,\"the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.\"\n"
             "\n"
             "\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"\n"
             "\"LOW         \",0.031,0.09452,0.05523,\"<LOQ\"\n"
             "\"MID         \",0.302,1.05459,0.05265,\"\"\n"
             "\"HIGH        \",0.700,2.46457,0.07276,\">CAL\"\n"
             "\"ZERO        \",0.000,-0.01530,0.05644,\"ND\"\n");
+}
+
+// Where the calibration does not fit the calibration method of DIN 32645
+// (fewer than 3 degrees of freedom, a top standard more than 10 times x_d)
+// a note follows the limits, one line each; a "note" row in the table,
+// its value field left empty for the numbers. No note without statistics.
+TEST_F(WriterStatisticsTest, NotesWhereTheCalibrationDoesNotFitTheMethod) {
+  const std::string few1 = "N - 2 = 1 degree of freedom: the limits mean little.";
+  const std::string few2 = "N - 2 = 2 degrees of freedom: the limits mean little.";
+  const std::string wide =
+      "the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a "
+      "calibration near the blank.";
+  struct Case {
+    const char* what;
+    std::vector<Point> points;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"five points near the blank",
+       {{"BLANK     ", 0.0f, 0.0f}, {"STANDARD 1", 0.1f, 0.012f}, {"STANDARD 2", 0.2f, 0.018f},
+        {"STANDARD 3", 0.3f, 0.033f}, {"STANDARD 4", 0.4f, 0.039f}},
+       {}},
+      {"four points",
+       {{"BLANK     ", 0.0f, 0.0f}, {"STANDARD 1", 0.1f, 0.012f}, {"STANDARD 2", 0.2f, 0.018f},
+        {"STANDARD 3", 0.3f, 0.033f}},
+       {few2}},
+      {"three points",
+       {{"BLANK     ", 0.0f, 0.0f}, {"STANDARD 1", 1.0f, 0.1f}, {"STANDARD 2", 2.0f, 0.21f}},
+       {few1}},
+      {"three points far from the blank",
+       {{"BLANK     ", 0.0f, 0.0f}, {"STANDARD 1", 1.0f, 0.1f}, {"STANDARD 2", 2.0f, 0.2001f}},
+       {few1, wide}},
+      {"five points far from the blank", kFivePoints, {wide}},
+      {"a 2-point curve", {{"BLANK     ", 0.0f, 0.0f}, {"STANDARD 1", 1.0f, 0.1f}}, {}},
+  };
+  for (bool csv : {false, true}) {
+    settings_.csv_output = csv ? 1 : 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << (csv ? ", comma-separated" : ""));
+      const std::size_t start = text().size();
+      write_block(c.points, {{"S1          ", 0.02f}});
+      const std::string block = text().substr(start);
+      std::string expected;
+      for (const std::string& note : c.notes)
+        expected += csv ? "\"note\",,\"" + note + "\"\n" : "Note: " + note + "\n";
+      const std::string last_limit = csv ? "\n\"x_q\"," : "\nQuantification limit (x_q)";
+      std::size_t limit = block.find(last_limit);
+      if (c.points.size() < 3) {
+        EXPECT_EQ(block.find("ote"), std::string::npos) << block;
+        continue;
+      }
+      ASSERT_NE(limit, std::string::npos) << block;
+      // The lines after the last limit, up to the empty line.
+      std::string notes;
+      for (std::size_t at = block.find('\n', limit + 1) + 1, end;
+           (end = block.find('\n', at)) != std::string::npos && end > at; at = end + 1)
+        notes += block.substr(at, end + 1 - at);
+      EXPECT_EQ(notes, expected) << block;
+    }
+  }
 }
 
 TEST_F(WriterStatisticsTest, CommaSeparatedGapsAreEmptyFields) {
