@@ -468,8 +468,8 @@ bool write_plot(File& file, const PlotPoints& points, const CalibrationFit& fit,
   std::string& out = document.text();
   const Frame frame = make_frame(points);
 
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-         "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+  out += kPictureOpening;
+  out += "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
          "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
          "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"720\" "
          "height=\"560\" viewBox=\"0 0 720 560\" font-family=\"sans-serif\">\n<title>";

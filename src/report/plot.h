@@ -21,6 +21,12 @@ namespace calreg {
 
 inline constexpr std::size_t kMaxPlottedSamples = 1000;
 
+// How every picture begins: the mark by which a later run knows a file at
+// a picture's name for one it may replace.
+inline constexpr std::string_view kPictureOpening =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+    "<!-- Calibration picture written by CALREG -->\n";
+
 struct PlotPoint {
   char name[13] = {};  // as read, trailing blanks and line end dropped
   float absorbance = 0;
