@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/run_binary.h"
+#include "support/svg_layout.h"
 #include "support/text_search.h"
 
 namespace calreg::testing {
@@ -353,6 +354,27 @@ TEST_F(PlotRunTest, AFailedFitShowsItsPointsAndSaysThereIsNoLine) {
   std::string svg = file("FLAT.SVG");
   EXPECT_NE(svg.find("No calibration line"), std::string::npos);
   EXPECT_EQ(count_of(svg, "<title>"), 1u + 2 + 1);
+}
+
+// The picture of every bundled example is valid, renders, and lays out
+// its labels without overlap inside the page.
+TEST_F(PlotRunTest, EveryBundledExampleGivesAReadablePicture) {
+  for (const char* name : {"CU0924", "PB1003", "ZN1105"}) {
+    SCOPED_TRACE(name);
+    write_host_file(dir / (std::string(name) + ".TXT"), read_example(std::string(name) + ".TXT"));
+    RunResult r = run({"--stats", "--plot", name});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string svg = file(std::string(name) + ".SVG");
+    SvgLayout layout(svg);
+    EXPECT_EQ(joined(layout.overlapping_texts()), "");
+    EXPECT_EQ(joined(layout.outside_the_page()), "");
+    EXPECT_LT(svg.size(), 40u * 1024);
+    if (!have("xmllint") || !have("rsvg-convert")) continue;
+    std::string svg_path = dir / (std::string(name) + ".SVG");
+    std::string png_path = dir / (std::string(name) + ".PNG");
+    EXPECT_EQ(std::system(("xmllint --noout '" + svg_path + "'").c_str()), 0);
+    EXPECT_EQ(std::system(("rsvg-convert -o '" + png_path + "' '" + svg_path + "'").c_str()), 0);
+  }
 }
 
 // The README shows the picture of the bundled example ZN1105.TXT.
