@@ -810,6 +810,8 @@ std::string counts_text(const PlotPoints& points) {
     text += "; " + std::to_string(points.samples_not_drawn()) + " more not drawn";
   if (points.samples_unread())
     text += "; " + std::to_string(points.samples_unread()) + " without a reading, not drawn";
+  if (points.samples_without_result())
+    text += "; " + std::to_string(points.samples_without_result()) + " without a result, not drawn";
   int hollow = 0;
   for (int i = 0; i < points.standard_count(); ++i) hollow += points.standards()[i].unread;
   if (hollow) text += "; " + std::to_string(hollow) + " standard(s) without a reading (hollow)";
@@ -940,6 +942,7 @@ void PlotPoints::clear() {
   samples_.clear();
   not_drawn_ = 0;
   unread_ = 0;
+  without_result_ = 0;
 }
 
 void PlotPoints::add_standard(int index, std::string_view name, float absorbance,
@@ -955,8 +958,12 @@ void PlotPoints::add_standard(int index, std::string_view name, float absorbance
 
 void PlotPoints::keep_sample(std::string_view name, float absorbance, float concentration,
                              ReadingKind kind, SampleFlag flag) {
-  if (!drawable(absorbance, concentration, kind)) {
+  if (!readable(absorbance, kind)) {
     ++unread_;
+    return;
+  }
+  if (!std::isfinite(concentration)) {
+    ++without_result_;
     return;
   }
   if (samples_.size() >= kMaxPlottedSamples) {

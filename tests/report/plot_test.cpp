@@ -91,6 +91,8 @@ TEST_F(PlotTest, CaptionCountsWhatIsNotDrawn) {
     points.add_sample("S", 0.1f, 0.3f, ReadingKind::number, SampleFlag::none);
   points.add_sample("OVER", 0.0f, 0.0f, ReadingKind::no_number, SampleFlag::no_reading);
   points.add_sample("INF", 0.0f, 0.0f, ReadingKind::out_of_range, SampleFlag::no_reading);
+  points.add_sample("NO LINE", 0.1f, std::nanf(""), ReadingKind::number, SampleFlag::no_line);
+  points.add_sample("HUGE", 0.1f, INFINITY, ReadingKind::number, SampleFlag::none);
   points.add_standard(2, "STANDARD 2", 0.0f, 0.5f, true);
   EXPECT_FALSE(points.takes_more());
   std::string svg = document();
@@ -99,7 +101,8 @@ TEST_F(PlotTest, CaptionCountsWhatIsNotDrawn) {
   // Broken between its parts where it would be wider than the page.
   EXPECT_NE(svg.find(">Samples drawn: 1000; 3 more not drawn; 2 without a reading, not drawn;<"),
             std::string::npos);
-  EXPECT_NE(svg.find(">1 standard(s) without a reading (hollow)<"), std::string::npos);
+  EXPECT_NE(svg.find(">2 without a result, not drawn; 1 standard(s) without a reading (hollow)<"),
+            std::string::npos);
   EXPECT_NE(svg.find("<title>STANDARD 2: no reading (taken as 0); absorbance 0.000"),
             std::string::npos);
   EXPECT_NE(svg.find("fill=\"#ffffff\" stroke=\"#0072B2\" stroke-width=\"1.5\"><title>STANDARD 2"),
@@ -109,6 +112,7 @@ TEST_F(PlotTest, CaptionCountsWhatIsNotDrawn) {
   EXPECT_EQ(points.standard_count(), 0);
   EXPECT_EQ(points.samples_not_drawn(), 0u);
   EXPECT_EQ(points.samples_unread(), 0u);
+  EXPECT_EQ(points.samples_without_result(), 0u);
 }
 
 TEST_F(PlotTest, WildSamplesSitOnTheEdgeAndLeaveTheScaleAlone) {
