@@ -354,7 +354,7 @@ std::unique_ptr<File> PosixHost::create(std::string_view name) {
   return std::make_unique<PosixFile>(fd, *this, regular, old_content);
 }
 
-std::unique_ptr<File> PosixHost::create_new(std::string_view name) {
+std::unique_ptr<File> PosixHost::create_exclusive(std::string_view name, mode_t mode) {
   check_break();
   Resolved resolved;
   if (int error = resolve(name, resolved); error != 0) {
@@ -362,20 +362,15 @@ std::unique_ptr<File> PosixHost::create_new(std::string_view name) {
     return nullptr;
   }
   return open_descriptor(resolved.path,
-                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0600);
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+std::unique_ptr<File> PosixHost::create_new(std::string_view name) {
+  return create_exclusive(name, 0600);
 }
 
 std::unique_ptr<File> PosixHost::create_new_shared(std::string_view name) {
-  check_break();
-  Resolved resolved;
-  if (int error = resolve(name, resolved); error != 0) {
-    fail(error);
-    return nullptr;
-  }
-  return open_descriptor(resolved.path,
-                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0666);
+  return create_exclusive(name, 0666);
 }
 
 bool PosixHost::rename_file(std::string_view from, std::string_view to, bool replace) {

@@ -79,6 +79,9 @@ class PosixHost : public Host {
   // leads.
   enum class CurrentByName { nowhere, itself, elsewhere };
   CurrentByName current_directory_by_name(const std::string& root) const;
+  // A new file, exclusively and never through a link, with `mode` as the
+  // umask leaves it.
+  std::unique_ptr<File> create_exclusive(std::string_view name, mode_t mode);
   std::unique_ptr<File> open_descriptor(const std::string& path, int flags,
                                         mode_t mode);
   bool fail(int error);

@@ -417,22 +417,9 @@ std::string fitted(std::string text, double width, double font_size) {
   return text + "...";
 }
 
-void append_clip(std::string& out, const Panel& panel) {
-  out += "<clipPath id=\"";
-  out += panel.clip;
-  out += "\"><rect x=\"";
-  append_pixel(out, panel.box.left);
-  out += "\" y=\"";
-  append_pixel(out, panel.box.top);
-  out += "\" width=\"";
-  append_pixel(out, panel.box.width());
-  out += "\" height=\"";
-  append_pixel(out, panel.box.height());
-  out += "\"/></clipPath>";
-}
-
-void append_frame(std::string& out, const Box& box) {
-  out += "<rect x=\"";
+// A rectangle's position and size as attributes.
+void append_box(std::string& out, const Box& box) {
+  out += "x=\"";
   append_pixel(out, box.left);
   out += "\" y=\"";
   append_pixel(out, box.top);
@@ -440,7 +427,21 @@ void append_frame(std::string& out, const Box& box) {
   append_pixel(out, box.width());
   out += "\" height=\"";
   append_pixel(out, box.height());
-  out += "\" fill=\"none\" stroke=\"#000000\"/>\n";
+  out += '"';
+}
+
+void append_clip(std::string& out, const Panel& panel) {
+  out += "<clipPath id=\"";
+  out += panel.clip;
+  out += "\"><rect ";
+  append_box(out, panel.box);
+  out += "/></clipPath>";
+}
+
+void append_frame(std::string& out, const Box& box) {
+  out += "<rect ";
+  append_box(out, box);
+  out += " fill=\"none\" stroke=\"#000000\"/>\n";
 }
 
 // Grid lines at the ticks, and the tick labels left of the box (y) and,
@@ -871,12 +872,10 @@ class Legend {
     label(text);
   }
   void band(std::string_view text) {
-    out_ += "<rect x=\"";
-    append_pixel(out_, x());
-    out_ += "\" y=\"";
-    append_pixel(out_, y() - 9);
-    out_ += "\" width=\"18\" height=\"10\" fill=\"#56B4E9\" fill-opacity=\"0.35\" "
-            "stroke=\"#0072B2\" stroke-width=\"0.8\" stroke-opacity=\"0.7\"/>\n";
+    out_ += "<rect ";
+    append_box(out_, Box{x(), y() - 9, x() + 18, y() + 1});
+    out_ += " fill=\"#56B4E9\" fill-opacity=\"0.35\" stroke=\"#0072B2\" stroke-width=\"0.8\" "
+            "stroke-opacity=\"0.7\"/>\n";
     label(text);
   }
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,19 +60,31 @@ inline std::string unescaped(const std::string& text) {
 
 inline std::map<std::string, std::string> svg_attributes(const std::string& tag) {
   std::map<std::string, std::string> attributes;
-  static const std::regex attribute(R"re(([\w:-]+)="([^"]*)")re");
-  for (auto it = std::sregex_iterator(tag.begin(), tag.end(), attribute);
-       it != std::sregex_iterator(); ++it)
-    attributes[(*it)[1]] = (*it)[2];
+  for (std::size_t at = tag.find("=\""); at != std::string::npos; at = tag.find("=\"", at + 1)) {
+    std::size_t name_start = tag.find_last_of(" \t\n", at) + 1;
+    std::size_t value_end = tag.find('"', at + 2);
+    if (value_end == std::string::npos) break;
+    attributes[tag.substr(name_start, at - name_start)] = tag.substr(at + 2, value_end - at - 2);
+    at = value_end;
+  }
   return attributes;
 }
 
 inline std::vector<double> svg_numbers(const std::string& text) {
   std::vector<double> numbers;
-  static const std::regex number(R"(-?\d+(\.\d+)?([eE][-+]?\d+)?)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
-       it != std::sregex_iterator(); ++it)
-    numbers.push_back(std::stod(it->str()));
+  const char* at = text.c_str();
+  while (*at) {
+    if ((*at >= '0' && *at <= '9') || *at == '-' || *at == '.') {
+      char* end = nullptr;
+      double value = std::strtod(at, &end);
+      if (end != at) {
+        numbers.push_back(value);
+        at = end;
+        continue;
+      }
+    }
+    ++at;
+  }
   return numbers;
 }
 
@@ -87,28 +99,36 @@ class SvgLayout {
     auto root = svg_attributes(svg.substr(svg.find("<svg "), svg.find('>', svg.find("<svg ")) -
                                                                  svg.find("<svg ")));
     page = {0, 0, std::stod(root["width"]), std::stod(root["height"])};
-    static const std::regex token(
-        R"re(<g( [^>]*)?>|</g>|<text([^>]*)>([^<]*)</text>|<(circle|path|rect|line)( [^>]*?)(/>|><title>([^<]*)</title>))re");
     std::vector<double> sizes{16};
     std::vector<bool> clips{false};
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), token);
-         it != std::sregex_iterator(); ++it) {
-      const std::smatch& m = *it;
-      std::string whole = m.str();
-      if (whole.rfind("<g", 0) == 0 && whole[2] != '/') {
-        auto attributes = svg_attributes(m[1]);
+    for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+      std::size_t end = svg.find('>', at);
+      if (end == std::string::npos) break;
+      std::string tag = svg.substr(at, end - at + 1);
+      std::string name = tag.substr(1, tag.find_first_of(" />", 1) - 1);
+      if (name == "g") {
+        auto attributes = svg_attributes(tag);
         sizes.push_back(attributes.count("font-size") ? std::stod(attributes["font-size"])
                                                      : sizes.back());
         clips.push_back(clips.back() || attributes.count("clip-path"));
-      } else if (whole == "</g>") {
+      } else if (name == "/g") {
         if (sizes.size() > 1) sizes.pop_back();
         if (clips.size() > 1) clips.pop_back();
-      } else if (whole.rfind("<text", 0) == 0) {
-        texts.push_back(read_text(svg_attributes(m[2]), unescaped(m[3]), sizes.back()));
-      } else {
-        marks.push_back(read_mark(m[4], svg_attributes(m[5]), unescaped(m[7])));
+      } else if (name == "text") {
+        std::size_t close = svg.find("</text>", end);
+        texts.push_back(read_text(svg_attributes(tag), unescaped(svg.substr(end + 1, close - end - 1)),
+                                  sizes.back()));
+      } else if (name == "circle" || name == "path" || name == "rect" || name == "line") {
+        std::string title;
+        if (tag.size() >= 2 && tag[tag.size() - 2] != '/' &&
+            svg.compare(end + 1, 7, "<title>") == 0) {
+          std::size_t close = svg.find("</title>", end);
+          title = unescaped(svg.substr(end + 8, close - end - 8));
+        }
+        marks.push_back(read_mark(name, svg_attributes(tag), title));
         marks.back().clipped = clips.back() || marks.back().attributes.count("clip-path");
       }
+      at = end;
     }
   }
 
