@@ -41,11 +41,9 @@ enum class Room {
   refused,       // anything else: warned about
 };
 
-Room room_for(Host& host, const std::string& picture, const FileIdentity& results,
-              const FileIdentity& report) {
-  int error = host.error_number();
-  std::optional<FileIdentity> existing = host.regular_file_identity(picture);
-  host.set_error_number(error);
+// `existing` is the regular file the name reaches, if any.
+Room room_for(Host& host, const std::string& picture, const std::optional<FileIdentity>& existing,
+              const FileIdentity& results, const FileIdentity& report) {
   // A directory, a device or a dangling link: the rename refuses it.
   if (!existing) return Room::take_if_free;
   if (*existing == results) {
@@ -163,7 +161,7 @@ bool RunPictures::write(Host& host, const AnalysisState& state, const PlotPoints
                           printable_name(earlier) + ": no picture for " +
                           printable_name(report.name) + "!");
   }
-  Room room = room_for(host, picture, results_, report.identity);
+  Room room = room_for(host, picture, existing, results_, report.identity);
   if (room == Room::refused) return false;
   std::optional<FileIdentity> written =
       write_picture(host, state, points, picture, report.name, room);
