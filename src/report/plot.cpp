@@ -27,7 +27,6 @@ namespace calreg {
 namespace {
 
 constexpr double kWidth = 720;
-constexpr double kHeight = 812;
 
 struct Box {
   double left, top, right, bottom;
@@ -450,15 +449,16 @@ void append_axes(std::string& out, const Panel& panel, int wanted_y, bool x_labe
   const Box& box = panel.box;
   Ticks xs = make_ticks(panel.x, box.width(), box.width() > 400 ? 6 : 4, true);
   Ticks ys = make_ticks(panel.y, box.height(), wanted_y, false);
+  const std::string grid = "stroke=\"" + std::string(kGrid) + "\"";
   out += "<g font-size=\"11\">\n";
   for (std::size_t i = 0; i < xs.values.size(); ++i) {
     double x = panel.px(xs.values[i]);
-    append_line(out, x, box.top, x, box.bottom, "stroke=\"#E4E4E4\"");
+    append_line(out, x, box.top, x, box.bottom, grid);
     if (x_labels) append_text(out, x, box.bottom + 15, "middle", xs.labels[i]);
   }
   for (std::size_t i = 0; i < ys.values.size(); ++i) {
     double y = panel.py(ys.values[i]);
-    append_line(out, box.left, y, box.right, y, "stroke=\"#E4E4E4\"");
+    append_line(out, box.left, y, box.right, y, grid);
     append_text(out, box.left - 6, y + 4, "end", ys.labels[i]);
   }
   out += "</g>\n";
