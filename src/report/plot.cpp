@@ -550,6 +550,12 @@ void append_limits(std::string& out, std::string& labels, const Panel& panel,
       for (auto [a, b] : taken[row]) clash = clash || (from < b + 2 && from + width > a - 2);
       if (clash && row < 2) continue;
       taken[row].push_back({from, from + width});
+      // On a light ground, so that a point or the band under it leaves it
+      // readable.
+      double baseline = panel.box.top + 13 + 12 * row;
+      labels += "<rect ";
+      append_box(labels, Box{from - 1, baseline - 9, from + width + 1, baseline + 2});
+      labels += " fill=\"#ffffff\" fill-opacity=\"0.8\"/>\n";
       append_text(labels, left ? x - 3 : x + 3, panel.box.top + 13 + 12 * row,
                   left ? "end" : "start", limit.name, "font-size=\"11\"");
       break;
