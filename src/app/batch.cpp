@@ -147,9 +147,12 @@ std::string report_path_of(const std::string& prefix, const std::string& found) 
 }
 
 // Whether a found entry is to be read as a report: never the results file
-// itself, nor a temporary copy (another run's may be half made).
-bool is_report_entry(const FoundEntry& entry, const FileIdentity& results) {
-  return entry.nameable && entry.identity != results && !is_temporary_copy_name(entry.name);
+// itself, nor a picture this run wrote, nor a temporary copy (another
+// run's may be half made).
+bool is_report_entry(const FoundEntry& entry, const FileIdentity& results,
+                     const RunPictures& pictures) {
+  return entry.nameable && entry.identity != results && !pictures.wrote(entry.identity) &&
+         !is_temporary_copy_name(entry.name);
 }
 
 // A matching host name that no DOS name can stand for (as archives made on
@@ -161,10 +164,11 @@ void warn_unnamable(Host& host, const FoundEntry& entry) {
 
 // The next entry of the search that is a report.
 bool next_report(Host& host, SearchRecord& record, bool first,
-                 const std::string& pattern, const FileIdentity& results) {
+                 const std::string& pattern, const FileIdentity& results,
+                 const RunPictures& pictures) {
   bool ok = first ? host.find_first(pattern, SearchAttributes::plain_files, record)
                   : host.find_next(record);
-  while (ok && !is_report_entry(record.current, results)) {
+  while (ok && !is_report_entry(record.current, results, pictures)) {
     if (!record.current.nameable) warn_unnamable(host, record.current);
     ok = host.find_next(record);
   }
@@ -221,7 +225,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   RunPictures pictures(output_name, written);
   bool pictures_written = true;
   SearchRecord record;
-  bool found = next_report(host, record, true, report_pattern, written);
+  bool found = next_report(host, record, true, report_pattern, written, pictures);
   const int found_flag = found ? 1 : 0;
   while (found) {
     std::string line = "\t" + printable_name(record.current.name);
@@ -238,7 +242,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
     }
     if (output.failed()) disk_full(host, output, output_name, written);
     if (plot && !pictures.write(host, state, *plot, record.current)) pictures_written = false;
-    found = next_report(host, record, false, report_pattern, written);
+    found = next_report(host, record, false, report_pattern, written, pictures);
     if (!found && record.error != 0) search_failed(host, output, output_name, written,
                                                    report_pattern, record.error);
   }

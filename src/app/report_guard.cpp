@@ -13,6 +13,7 @@
 #include "platform/dos_path.h"
 #include "report/normaliser.h"
 #include "report/placeholder.h"
+#include "report/plot.h"
 #include "report/writer.h"
 
 namespace calreg {
@@ -110,7 +111,13 @@ OutputContent examine_output(Host& host, const std::string& name) {
     if (got < 0) return OutputContent::unreadable;
     if (got == 0) break;
     std::size_t size = static_cast<std::size_t>(got);
-    if (first && begins_as_results(std::string_view(block.get(), size))) break;
+    std::string_view start(block.get(), size);
+    if (first && start.starts_with(kPictureOpening)) {
+      file->close();
+      host.set_error_number(error);
+      return OutputContent::picture;
+    }
+    if (first && begins_as_results(start)) break;
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.get());
     std::size_t kept = cleaner.clean(bytes, size, cleaned.get());
     if (finder.take(cleaned.get(), kept)) return OutputContent::report;
@@ -126,7 +133,8 @@ OutputContent examine_output(Host& host, const std::string& name) {
 void refuse_report_as_output(Host& host, const std::string& output_name,
                              bool names_may_be_expanded) {
   switch (examine_output(host, output_name)) {
-    case OutputContent::no_report: return;
+    case OutputContent::no_report:
+    case OutputContent::picture: return;
     case OutputContent::report: refuse_as_report(host, output_name, names_may_be_expanded);
     case OutputContent::unreadable: fatal_file_error(host, output_name);
   }

@@ -12,8 +12,9 @@ namespace calreg {
 // What an existing file at an output name holds, as the reader would see
 // it: a file in which it would find a report's section line, or that cannot
 // be read to tell, is never to be emptied. An earlier results file is
-// recognised by its beginning and not read further.
-enum class OutputContent { no_report, report, unreadable };
+// recognised by its beginning and not read further, and so is a picture
+// of CALREG (`picture`, which holds no report either).
+enum class OutputContent { no_report, report, unreadable, picture };
 OutputContent examine_output(Host& host, const std::string& name);
 
 // Ends the run, before anything is touched, when the output is a file in

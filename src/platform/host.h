@@ -163,6 +163,14 @@ class Host {
   // follows a symbolic link, mode 0600. Open for reading too, so that what
   // was written can be read back through it (after rewind).
   virtual std::unique_ptr<File> create_new(std::string_view name) = 0;
+  // The same with mode 0666 masked by the umask, as create() gives a new
+  // results file: a file others are meant to read.
+  virtual std::unique_ptr<File> create_new_shared(std::string_view name) = 0;
+  // Gives the file `from` the name `to` in the same file system. With
+  // `replace` false it fails (EEXIST) when anything is at `to`, a dangling
+  // link included; with true it replaces what is there, a link itself and
+  // never its target.
+  virtual bool rename_file(std::string_view from, std::string_view to, bool replace) = 0;
   virtual bool remove(std::string_view name) = 0;
   // Removes the regular file that `name` reaches through links, as create
   // reached it, but only while it is still the file `expected`; the link

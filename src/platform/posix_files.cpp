@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/interruptible_write.h"
@@ -388,7 +389,7 @@ std::unique_ptr<File> PosixHost::create(std::string_view name) {
   }
 }
 
-std::unique_ptr<File> PosixHost::create_new(std::string_view name) {
+std::unique_ptr<File> PosixHost::create_exclusive(std::string_view name, mode_t mode) {
   check_break();
   Resolved resolved;
   if (int error = resolve(name, resolved); error != 0) {
@@ -396,8 +397,36 @@ std::unique_ptr<File> PosixHost::create_new(std::string_view name) {
     return nullptr;
   }
   return open_descriptor(resolved.path,
-                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0600);
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+std::unique_ptr<File> PosixHost::create_new(std::string_view name) {
+  return create_exclusive(name, 0600);
+}
+
+std::unique_ptr<File> PosixHost::create_new_shared(std::string_view name) {
+  return create_exclusive(name, 0666);
+}
+
+bool PosixHost::rename_file(std::string_view from, std::string_view to, bool replace) {
+  check_break();
+  if (printer_device(from) || printer_device(to)) return fail(EACCES);
+  Resolved source, target;
+  if (int error = resolve(from, source); error != 0) return fail(error);
+  if (int error = resolve(to, target); error != 0) return fail(error);
+  if (replace) {
+    if (::rename(source.path.c_str(), target.path.c_str()) != 0) return fail(errno);
+    return true;
+  }
+  if (renameat2(AT_FDCWD, source.path.c_str(), AT_FDCWD, target.path.c_str(),
+                RENAME_NOREPLACE) == 0)
+    return true;
+  // A file system without the flag: a second link that cannot replace
+  // anything, then the first name goes.
+  if (errno != EINVAL && errno != ENOSYS) return fail(errno);
+  if (link(source.path.c_str(), target.path.c_str()) != 0) return fail(errno);
+  if (unlink(source.path.c_str()) != 0) return fail(errno);
+  return true;
 }
 
 bool PosixHost::remove(std::string_view name) {

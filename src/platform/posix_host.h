@@ -36,6 +36,8 @@ class PosixHost : public Host {
   std::unique_ptr<File> open_read(std::string_view name) override;
   std::unique_ptr<File> create(std::string_view name) override;
   std::unique_ptr<File> create_new(std::string_view name) override;
+  std::unique_ptr<File> create_new_shared(std::string_view name) override;
+  bool rename_file(std::string_view from, std::string_view to, bool replace) override;
   bool remove(std::string_view name) override;
   bool remove_reached(std::string_view name, const FileIdentity& expected) override;
   NameStatus query_name(std::string_view name) override;
@@ -77,6 +79,9 @@ class PosixHost : public Host {
   // leads.
   enum class CurrentByName { nowhere, itself, elsewhere };
   CurrentByName current_directory_by_name(const std::string& root) const;
+  // A new file, exclusively and never through a link, with `mode` as the
+  // umask leaves it.
+  std::unique_ptr<File> create_exclusive(std::string_view name, mode_t mode);
   std::unique_ptr<File> open_descriptor(const std::string& path, int flags,
                                         mode_t mode);
   bool fail(int error);

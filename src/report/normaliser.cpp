@@ -36,7 +36,7 @@ class TemporaryNames {
     while (directory_ < directories_.size()) {
       const std::string& dir = directories_[directory_];
       while (number_ <= kLastNumber) {
-        std::string name = compose(dir, number_++);
+        std::string name = temporary_copy_name(dir, number_++);
         NameStatus status = host_.query_name(name);
         if (status == NameStatus::file_missing) return name;
         if (status == NameStatus::path_missing) break;
@@ -48,18 +48,6 @@ class TemporaryNames {
   }
 
  private:
-  static std::string compose(const std::string& dir, unsigned number) {
-    std::string name = dir;
-    if (!name.empty()) {
-      char last = name.back();
-      if (last != '/' && last != '\\' && last != ':') name += '\\';
-    }
-    name += "CALRE";
-    name += std::to_string(number);
-    name += ".$$$";
-    return name;
-  }
-
   Host& host_;
   std::vector<std::string> directories_;
   std::size_t directory_ = 0;
@@ -224,6 +212,18 @@ void remove_copy(Host& host, const std::string& name) {
 
 std::optional<std::string> find_temporary_name(Host& host) {
   return TemporaryNames(host).next();
+}
+
+std::string temporary_copy_name(const std::string& directory, unsigned number) {
+  std::string name = directory;
+  if (!name.empty()) {
+    char last = name.back();
+    if (last != '/' && last != '\\' && last != ':') name += '\\';
+  }
+  name += "CALRE";
+  name += std::to_string(number);
+  name += ".$$$";
+  return name;
 }
 
 bool is_temporary_copy_name(std::string_view name) {

@@ -60,6 +60,10 @@ std::optional<std::string> find_temporary_name(Host& host);
 // break is still acted on, by UserBreak, once the copy is gone.
 void remove_copy(Host& host, const std::string& name);
 
+// The temporary name of that number in `directory` (a DOS directory, or
+// empty for the current one).
+std::string temporary_copy_name(const std::string& directory, unsigned number);
+
 // Whether a name (its last component) has the form of a temporary copy,
 // CALRE, a number and ".$$$": this run's or another's, never a report.
 bool is_temporary_copy_name(std::string_view name);

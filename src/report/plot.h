@@ -21,6 +21,12 @@ namespace calreg {
 
 inline constexpr std::size_t kMaxPlottedSamples = 1000;
 
+// How every picture begins: the mark by which a later run knows a file at
+// a picture's name for one it may replace.
+inline constexpr std::string_view kPictureOpening =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+    "<!-- Calibration picture written by CALREG -->\n";
+
 struct PlotPoint {
   char name[13] = {};  // as read, trailing blanks and line end dropped
   float absorbance = 0;
@@ -38,8 +44,9 @@ class PlotPoints {
   // The calibration point at `index` (0 the BLANK).
   void add_standard(int index, std::string_view name, float absorbance, float concentration,
                     bool unread);
-  // The next sample row: kept when it has a reading and fewer than
-  // kMaxPlottedSamples are kept, else only counted.
+  // The next sample row: kept when it has a reading, a finite
+  // concentration and fewer than kMaxPlottedSamples are kept, else only
+  // counted.
   void add_sample(std::string_view name, float absorbance, float concentration,
                   ReadingKind kind, SampleFlag flag) {
     // Past the samples drawn, only a count: the common case of a long table.
@@ -58,10 +65,15 @@ class PlotPoints {
   const std::vector<PlotPoint>& samples() const { return samples_; }
   std::uint64_t samples_not_drawn() const { return not_drawn_; }
   std::uint64_t samples_unread() const { return unread_; }
+  // Samples with a reading but no finite concentration (no line, say).
+  std::uint64_t samples_without_result() const { return without_result_; }
 
  private:
+  static bool readable(float absorbance, ReadingKind kind) {
+    return has_usable_number(kind) && std::isfinite(absorbance);
+  }
   static bool drawable(float absorbance, float concentration, ReadingKind kind) {
-    return has_usable_number(kind) && std::isfinite(absorbance) && !std::isnan(concentration);
+    return readable(absorbance, kind) && std::isfinite(concentration);
   }
   void keep_sample(std::string_view name, float absorbance, float concentration,
                    ReadingKind kind, SampleFlag flag);
@@ -71,6 +83,7 @@ class PlotPoints {
   std::vector<PlotPoint> samples_;  // capacity kMaxPlottedSamples, never more
   std::uint64_t not_drawn_ = 0;
   std::uint64_t unread_ = 0;
+  std::uint64_t without_result_ = 0;
 };
 
 // What the title and the labels say.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/run_binary.h"
+#include "support/svg_layout.h"
 #include "support/text_search.h"
 
 namespace calreg::testing {
@@ -46,6 +47,12 @@ class PlotRunTest : public ::testing::Test {
   bool results_complete(const std::string& name) {
     std::string results = file(name);
     return results.size() > 16 && results.compare(results.size() - 16, 16, "End of report.\r\n") == 0;
+  }
+  // No temporary file of a picture is left in the directory.
+  bool no_temporary_files() {
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (entry.path().extension() == ".$$$") return false;
+    return true;
   }
   TempDir dir;
 };
@@ -98,17 +105,20 @@ TEST_F(PlotRunTest, AnEarlierPictureIsReplacedAndAPlantedLinkIsNotFollowed) {
   write_host_file(dir / "ZN1105.TXT", read_example("ZN1105.TXT"));
   ASSERT_EQ(run({"--plot", "zn1105"}).status, 0);
   std::string first = file("ZN1105.SVG");
-  write_host_file(dir / "ZN1105.SVG", "old picture");
+  // An earlier picture of CALREG, told by its opening lines, is replaced.
+  write_host_file(dir / "ZN1105.SVG", first.substr(0, 200) + "</svg>\n");
   ASSERT_EQ(run({"--plot", "zn1105"}).status, 0);
   EXPECT_EQ(file("ZN1105.SVG"), first);
 
-  // A link to someone else's file: the link goes, the file stays.
-  write_host_file(dir / "victim.txt", "keep");
+  // A link to an earlier picture elsewhere: the link itself is replaced,
+  // its target stays.
+  write_host_file(dir / "elsewhere.svg", first);
   fs::remove(dir / "ZN1105.SVG");
-  fs::create_symlink(dir / "victim.txt", dir / "ZN1105.SVG");
+  fs::create_symlink(dir / "elsewhere.svg", dir / "ZN1105.SVG");
+  write_host_file(dir / "elsewhere.svg", first.substr(0, 300));
   RunResult linked = run({"--plot", "zn1105"});
   EXPECT_EQ(linked.status, 0) << linked.err;
-  EXPECT_EQ(file("victim.txt"), "keep");
+  EXPECT_EQ(file("elsewhere.svg"), first.substr(0, 300));
   EXPECT_FALSE(fs::is_symlink(dir / "ZN1105.SVG"));
   EXPECT_EQ(file("ZN1105.SVG"), first);
 
@@ -118,11 +128,52 @@ TEST_F(PlotRunTest, AnEarlierPictureIsReplacedAndAPlantedLinkIsNotFollowed) {
   RunResult dangling = run({"--plot", "zn1105"});
   EXPECT_EQ(dangling.status, 1);
   EXPECT_FALSE(fs::exists(dir / "planted"));
+  EXPECT_TRUE(fs::is_symlink(dir / "ZN1105.SVG"));
   EXPECT_NE(dangling.err.find("Cannot write the picture " + dos_form(dir.path()) +
                               "\\ZN1105.SVG: File exists!"),
             std::string::npos)
       << dangling.err;
   EXPECT_TRUE(results_complete("ZN1105.REP"));
+  EXPECT_TRUE(no_temporary_files());
+}
+
+// Any file at a picture's name that CALREG did not write as a picture
+// stays as it is, also when it is reached through a link: a warning, the
+// results complete, status 1.
+TEST_F(PlotRunTest, AFileThatIsNoPictureOfCalregIsLeftUntouched) {
+  write_host_file(dir / "ZN1105.TXT", read_example("ZN1105.TXT"));
+  const std::string warning = dos_form(dir.path()) +
+                              "\\ZN1105.SVG is not a picture of CALREG: it is left untouched, "
+                              "the picture is not written!\n";
+  struct Case {
+    const char* what;
+    std::string content;
+    bool through_link;
+  };
+  const Case cases[] = {
+      {"hand-made picture", "<?xml version=\"1.0\"?>\n<svg>drawn by hand</svg>\n", false},
+      {"empty file", "", false},
+      {"picture of an older kind", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+                                   "<!DOCTYPE svg PUBLIC>\n", false},
+      {"someone's file through a link", "keep", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "ZN1105.SVG");
+    if (c.through_link) {
+      write_host_file(dir / "victim.txt", c.content);
+      fs::create_symlink(dir / "victim.txt", dir / "ZN1105.SVG");
+    } else {
+      write_host_file(dir / "ZN1105.SVG", c.content);
+    }
+    RunResult r = run({"--plot", "zn1105"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\a\t   >>> WARNING: " + warning), std::string::npos) << r.err;
+    EXPECT_EQ(file("ZN1105.SVG"), c.content);
+    EXPECT_EQ(fs::is_symlink(dir / "ZN1105.SVG"), c.through_link);
+    EXPECT_TRUE(results_complete("ZN1105.REP"));
+    EXPECT_EQ(r.out.find(".SVG\n"), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(PlotRunTest, AReportAtThePicturesNameIsLeftUntouched) {
@@ -170,13 +221,74 @@ TEST_F(PlotRunTest, TwoReportsOfOneNameDoNotShareAPicture) {
   write_host_file(dir / "in/ZN1105.TXT", read_example("ZN1105.TXT"));
   RunResult r = run({"--plot", "in/ZN1105.*", "all"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(dos_form(dir.path()) +
-                       "\\ZN1105.SVG holds the picture of ZN1105.DAT from this run: the "
-                       "picture of ZN1105.TXT is not written!"),
+  EXPECT_NE(r.err.find("\a\t   >>> WARNING: " + dos_form(dir.path()) +
+                       "\\ZN1105.SVG is already the picture of ZN1105.DAT: no picture for "
+                       "ZN1105.TXT!\n"),
             std::string::npos)
       << r.err;
   EXPECT_NE(file("ZN1105.SVG").find("<title>ZN1105.DAT</title>"), std::string::npos);
   EXPECT_EQ(count_of(file("ALL.REP"), "End of report."), 2u);
+}
+
+// Every picture of the run is remembered, not only the last one: a report
+// between two of one name (CU.OLD.TXT between CU.BAK and CU.TXT) does not
+// let the third overwrite the first. Names are cut as results names are.
+TEST_F(PlotRunTest, NoPictureOfTheRunIsOverwrittenByALaterOne) {
+  for (const char* name : {"CU.BAK", "CU.OLD.TXT", "CU.TXT", "BATCH2026A.TXT"})
+    write_host_file(dir / (std::string("in/") + name), read_example("CU0924.TXT"));
+  fs::create_directory(dir / "out");
+  RunResult r = run({"--plot", "in/*.*", "out/all"});
+  EXPECT_EQ(r.status, 1);
+  const std::string out = dos_form(dir.path()) + "\\OUT\\";
+  EXPECT_NE(r.err.find("\a\t   >>> WARNING: " + out +
+                       "CU.SVG is already the picture of CU.BAK: no picture for CU.TXT!\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(count_of(r.err, "already the picture"), 1u) << r.err;
+  EXPECT_NE(file("out/CU.SVG").find("<title>CU.BAK</title>"), std::string::npos);
+  EXPECT_NE(file("out/CU.OLD.SVG").find("<title>CU.OLD.TXT</title>"), std::string::npos);
+  EXPECT_NE(file("out/BATCH202.SVG").find("<title>BATCH2026A.TXT</title>"), std::string::npos);
+  EXPECT_EQ(count_of(file("out/ALL.REP"), "End of report."), 4u);
+  EXPECT_EQ(count_of(r.out, ".SVG\n"), 3u) << r.out;
+}
+
+// A picture this run wrote is never found by the search, also when the
+// directory is read in several batches and the picture appears in a later
+// one.
+TEST_F(PlotRunTest, TheSearchNeverDeliversAPictureOfThisRun) {
+  for (int i = 0; i < 1023; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "CU%04d.DAT", i);
+    write_host_file(dir / name, "X\n");
+  }
+  write_host_file(dir / "CUZ.BAK", read_example("CU0924.TXT"));
+  write_host_file(dir / "CUZZ.DAT", "X\n");
+  RunResult r = run({"--plot", "CU*.*", "all"});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_TRUE(fs::is_regular_file(dir / "CUZ.SVG"));
+  const std::string results = file("ALL.REP");
+  EXPECT_EQ(count_of(results, "End of report."), 1025u);
+  EXPECT_EQ(results.find("CUZ.SVG"), std::string::npos);
+  EXPECT_EQ(r.out.find("\tCUZ.SVG "), std::string::npos);
+}
+
+// New pictures follow the umask as the results file does.
+TEST_F(PlotRunTest, PicturesFollowTheUmaskAsTheResultsFileDoes) {
+  write_host_file(dir / "CU0924.TXT", read_example("CU0924.TXT"));
+  for (mode_t mask : {022, 027, 002}) {
+    SCOPED_TRACE(mask);
+    fs::remove(dir / "CU0924.SVG");
+    fs::remove(dir / "CU0924.REP");
+    mode_t saved = ::umask(mask);
+    RunResult r = run({"--plot", "cu0924"});
+    ::umask(saved);
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat picture {}, results {};
+    ASSERT_EQ(::stat((dir / "CU0924.SVG").c_str(), &picture), 0);
+    ASSERT_EQ(::stat((dir / "CU0924.REP").c_str(), &results), 0);
+    EXPECT_EQ(picture.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(results.st_mode & 0777, 0666 & ~mask);
+  }
 }
 
 TEST_F(PlotRunTest, FilesWithoutACalibrationGetNoPicture) {
@@ -244,6 +356,27 @@ TEST_F(PlotRunTest, AFailedFitShowsItsPointsAndSaysThereIsNoLine) {
   // The document's title and the two points; the sample has no
   // concentration without a line, and is not drawn.
   EXPECT_EQ(count_of(svg, "<title>"), 1u + 2);
+}
+
+// The picture of every bundled example is valid, renders, and lays out
+// its labels without overlap inside the page.
+TEST_F(PlotRunTest, EveryBundledExampleGivesAReadablePicture) {
+  for (const char* name : {"CU0924", "PB1003", "ZN1105"}) {
+    SCOPED_TRACE(name);
+    write_host_file(dir / (std::string(name) + ".TXT"), read_example(std::string(name) + ".TXT"));
+    RunResult r = run({"--stats", "--plot", name});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string svg = file(std::string(name) + ".SVG");
+    SvgLayout layout(svg);
+    EXPECT_EQ(joined(layout.overlapping_texts()), "");
+    EXPECT_EQ(joined(layout.outside_the_page()), "");
+    EXPECT_LT(svg.size(), 40u * 1024);
+    if (!have("xmllint") || !have("rsvg-convert")) continue;
+    std::string svg_path = dir / (std::string(name) + ".SVG");
+    std::string png_path = dir / (std::string(name) + ".PNG");
+    EXPECT_EQ(std::system(("xmllint --noout '" + svg_path + "'").c_str()), 0);
+    EXPECT_EQ(std::system(("rsvg-convert -o '" + png_path + "' '" + svg_path + "'").c_str()), 0);
+  }
 }
 
 // The README shows the picture of the bundled example ZN1105.TXT.

@@ -264,6 +264,63 @@ TEST_F(PosixHostTest, CreateNewRefusesExistingNamesAndLinks) {
   EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
+// A shared new file is as exclusive as create_new, with the umask's mode.
+TEST_F(PosixHostTest, CreateNewSharedFollowsTheUmask) {
+  host.write_file(host.c_path("target"), "precious");
+  ASSERT_EQ(symlink(host.c_path("target").c_str(), host.c_path("WORK/LINKED.SVG").c_str()), 0);
+  EXPECT_EQ(host.create_new_shared("C:\\WORK\\LINKED.SVG"), nullptr);
+  EXPECT_EQ(host.read_file(host.c_path("target")), "precious");
+  mode_t saved = umask(027);
+  std::unique_ptr<File> file = host.create_new_shared("C:\\WORK\\NEW.SVG");
+  umask(saved);
+  ASSERT_NE(file, nullptr);
+  struct stat status;
+  ASSERT_EQ(stat(host.c_path("WORK/NEW.SVG").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+// A rename that may not replace leaves whatever is at the new name, a
+// dangling link and a directory included; one that may replaces a link
+// itself, never its target.
+TEST_F(PosixHostTest, RenameFileReplacesOnlyWhenAskedAndNeverThroughALink) {
+  host.write_file(host.c_path("target"), "precious");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;  // at the host path
+    bool replace;
+    bool renamed;
+  };
+  const Case cases[] = {
+      {"free name", [](const std::string&) {}, false, true},
+      {"file", [&](const std::string& at) { host.write_file(at, "old"); }, false, false},
+      {"dangling link",
+       [&](const std::string& at) { ASSERT_EQ(symlink(host.c_path("absent").c_str(), at.c_str()), 0); },
+       false, false},
+      {"directory", [&](const std::string& at) { host.make_directory(at); }, false, false},
+      {"file replaced", [&](const std::string& at) { host.write_file(at, "old"); }, true, true},
+      {"link replaced",
+       [&](const std::string& at) { ASSERT_EQ(symlink(host.c_path("target").c_str(), at.c_str()), 0); },
+       true, true},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "C:\\WORK\\R" + std::to_string(number) + ".SVG";
+    const std::string at = host.c_path("WORK/R" + std::to_string(number++) + ".SVG");
+    c.plant(at);
+    host.write_file(host.c_path("WORK/CALRE9.$$$"), "new");
+    EXPECT_EQ(host.rename_file("C:\\WORK\\CALRE9.$$$", name, c.replace), c.renamed);
+    if (c.renamed) {
+      EXPECT_EQ(host.read_file(at), "new");
+      EXPECT_FALSE(host.exists(host.c_path("WORK/CALRE9.$$$")));
+    } else {
+      EXPECT_EQ(host.error_number(), EEXIST);
+      EXPECT_EQ(host.read_file(host.c_path("WORK/CALRE9.$$$")), "new");
+    }
+    EXPECT_EQ(host.read_file(host.c_path("target")), "precious");
+  }
+}
+
 TEST_F(PosixHostTest, PrinterNamesOpenExistingDevicesOnly) {
   host.write_file(host.device_path("lp1"), "");
   std::unique_ptr<File> printer = host.create("lpt2");

@@ -21,6 +21,8 @@ class StubHost : public Host {
   std::unique_ptr<File> open_read(std::string_view) override { return nullptr; }
   std::unique_ptr<File> create(std::string_view) override { return nullptr; }
   std::unique_ptr<File> create_new(std::string_view) override { return nullptr; }
+  std::unique_ptr<File> create_new_shared(std::string_view) override { return nullptr; }
+  bool rename_file(std::string_view, std::string_view, bool) override { return false; }
   bool remove(std::string_view) override { return false; }
   bool remove_reached(std::string_view, const FileIdentity&) override { return false; }
   NameStatus query_name(std::string_view) override { return NameStatus::file_missing; }
