@@ -2,6 +2,7 @@
 
 #include "app/batch.h"
 #include "app/command_line.h"
+#include "app/long_options.h"
 #include "platform/dos_path.h"
 
 namespace calreg {
@@ -31,6 +32,7 @@ int program_entry(Host& host, const CountryInfo& country,
     return 1;
   host.write_console(ConsoleStream::error, banner());
   write_settings_summary(host, settings);
+  warn_if_alpha_unused(host, settings);
   warn_if_current_directory_named_elsewhere(host);
   if (run_batch(host, settings, country, report_pattern, output_name)) return 0;
   host.write_console(ConsoleStream::error,
