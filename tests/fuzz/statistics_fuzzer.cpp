@@ -159,8 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.statistics = 1;
   settings.plot = 1;
   settings.alpha = alpha_of(input);
-  const std::uint8_t quantile_kind = input.byte();
-  failing_quantile = quantile_kind % 8 < 5 ? 0 : quantile_kind % 8 - 4;
 
   calreg::testing::StubHost host;
   calreg::CountryInfo country;
@@ -172,7 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.report_path = "C:\\WORK\\R.TXT";
 
   calreg::write_report_heading(state);
-  const int count = input.byte() % 6;
+  // The count of points; the rest of its byte picks the quantile.
+  const std::uint8_t count_byte = input.byte();
+  const int count = count_byte % 6;
+  const int quantile_kind = count_byte / 6 % 8;
+  failing_quantile = quantile_kind < 5 ? 0 : quantile_kind - 4;
   calreg::CalibrationTable& table = state.table;
   table.point_count = 0;
   for (int i = 0; i < count; ++i) {
