@@ -112,8 +112,9 @@ void read_page_length(std::string_view argument, RunSettings& settings) {
   settings.page_length = static_cast<std::uint16_t>(length);
 }
 
+// The banner, then the licence, as GNU tools print theirs.
 [[noreturn]] void show_version(Host& host) {
-  host.write_console(ConsoleStream::output, banner());
+  host.write_console(ConsoleStream::output, banner() + "License: MIT\n");
   throw ProcessExit{0};
 }
 

@@ -75,7 +75,7 @@ std::string long_options_help() {
          "\t\t0.0000000001 <= A < 0.5. The default is 0.05.\n"
          "  --plot\tAn SVG picture of each report's calibration, named after\n"
          "\t\tthe report, beside the results file.\n"
-         "  --version\tThe banner alone.\n";
+         "  --version\tThe banner and the licence.\n";
 }
 
 void warn_if_alpha_unused(Host& host, const RunSettings& settings) {

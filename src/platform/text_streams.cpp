@@ -35,7 +35,8 @@ bool TextReader::take_whole_line(std::string_view& line, std::size_t max_chars) 
   std::size_t avail = end_ - begin_;
   char* lf = static_cast<char*>(std::memchr(start, '\n', avail));
   if (lf == nullptr) return false;
-  char* content_end = (lf > start && lf[-1] == '\r') ? lf - 1 : lf;
+  const bool cr = lf > start && lf[-1] == '\r';
+  char* content_end = cr ? lf - 1 : lf;
   std::size_t length = static_cast<std::size_t>(content_end - start);
   if (length + 1 > max_chars) return false;
   unsigned stray = 0;  // no early exit: the compiler checks many bytes at a time
@@ -43,6 +44,7 @@ bool TextReader::take_whole_line(std::string_view& line, std::size_t max_chars) 
     stray |= static_cast<unsigned>(start[i] == '\r') | static_cast<unsigned>(start[i] == kCtrlZ);
   if (stray != 0) return false;
   *content_end = '\n';
+  dropped_cr_ |= cr;
   line = std::string_view(start, length + 1);
   begin_ += static_cast<std::size_t>(lf + 1 - start);
   return true;
@@ -70,7 +72,10 @@ bool TextReader::read_line(std::string_view& line, std::size_t max_chars) {
     if (run == n) continue;
     char c = start[run];
     ++begin_;
-    if (c == '\r') continue;
+    if (c == '\r') {
+      dropped_cr_ = true;
+      continue;
+    }
     if (c == kCtrlZ) {
       // Text mode ends the input here, for good.
       at_end_ = true;

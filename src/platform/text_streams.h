@@ -37,6 +37,9 @@ class TextReader {
   // A read error ended the text early.
   bool failed() const { return failed_; }
 
+  // Whether a CR was dropped so far.
+  bool dropped_cr() const { return dropped_cr_; }
+
  private:
   bool fill();
   bool take_whole_line(std::string_view& line, std::size_t max_chars);
@@ -48,6 +51,7 @@ class TextReader {
   std::vector<char> line_;  // the current line, CRs dropped
   bool at_end_ = false;
   bool failed_ = false;
+  bool dropped_cr_ = false;
 };
 
 class TextWriter {

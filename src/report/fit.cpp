@@ -44,6 +44,8 @@ bool all_concentrations_equal(const CalibrationTable& table, int count) {
 
 }  // namespace
 
+int clear_fit(CalibrationFit& fit) { return no_line(fit.intercept, fit.slope, fit.correlation); }
+
 int fit_calibration(float& intercept, float& slope, float& correlation,
                     const CalibrationTable& table, std::int16_t point_count) {
   if (point_count < 2) return no_line(intercept, slope, correlation);
@@ -121,6 +123,21 @@ bool is_ill_conditioned(const CalibrationTable& table, std::int16_t point_count)
   return spread == 0 || squares / spread > 100;
 }
 
+namespace {
+
+void write_sentence(AnalysisState& state, const std::string& line) {
+  state.output.write(line);
+  state.page.line_count = static_cast<std::uint16_t>(state.page.line_count + 3);
+}
+
+}  // namespace
+
+void write_no_line(AnalysisState& state) {
+  if (state.settings.csv_output) return;
+  write_sentence(state, "\nNo line could be fitted through the " +
+                            std::to_string(state.table.point_count) + "-point calibration.\n\n");
+}
+
 void write_equation_line(AnalysisState& state) {
   if (state.settings.csv_output) return;
   const RunSettings& settings = state.settings;
@@ -138,8 +155,7 @@ void write_equation_line(AnalysisState& state) {
   line += " (r = ";
   append_fixed(line, static_cast<double>(fit.correlation), 0, settings.conc_precision);
   line += ")\n\n";
-  state.output.write(line);
-  state.page.line_count = static_cast<std::uint16_t>(state.page.line_count + 3);
+  write_sentence(state, line);
 }
 
 }  // namespace calreg

@@ -15,6 +15,10 @@ namespace calreg {
 int fit_calibration(float& intercept, float& slope, float& correlation,
                     const CalibrationTable& table, std::int16_t point_count);
 
+// What a calibration without a line leaves in `fit`: slope 1, intercept 0,
+// correlation 0. Returns 0, as fit_calibration does then.
+int clear_fit(CalibrationFit& fit);
+
 float sample_concentration(float absorbance, const CalibrationFit& fit);
 
 // Whether the concentrations of the first `point_count` points leave the
@@ -26,5 +30,9 @@ bool is_ill_conditioned(const CalibrationTable& table, std::int16_t point_count)
 // Tabular layout only: the empty line, the equation line, the empty line;
 // adds 3 to the page's line count.
 void write_equation_line(AnalysisState& state);
+
+// The same three lines for a calibration without a line, which names its
+// point count in place of an equation.
+void write_no_line(AnalysisState& state);
 
 }  // namespace calreg

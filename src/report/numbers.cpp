@@ -194,6 +194,30 @@ float read_value_at(std::string_view line, std::size_t column, ReadingKind& kind
   return value;
 }
 
+namespace {
+
+bool is_number_start(char c) { return is_digit(c) || c == '.'; }
+
+bool continues_a_number(char c) { return is_number_start(c) || c == '+' || c == '-'; }
+
+}  // namespace
+
+Reading read_field(std::string_view line, std::size_t column, std::size_t last_start) {
+  Reading reading;
+  if (column >= line.size()) return reading;
+  if (column > 0 && continues_a_number(line[column - 1]) && is_number_start(line[column])) {
+    reading.kind = ReadingKind::begun_left;
+    return reading;
+  }
+  if (last_start < line.size()) {
+    std::size_t start = column;
+    while (start < line.size() && is_space(line[start])) ++start;
+    if (start > last_start) return reading;
+  }
+  reading.value = read_value_at(line, column, reading.kind);
+  return reading;
+}
+
 float read_number_at(std::string_view line, std::size_t column) {
   ReadingKind kind;
   return read_value_at(line, column, kind);

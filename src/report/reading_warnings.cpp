@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "report/placeholder.h"
+
 namespace calreg {
 
 namespace {
@@ -30,6 +32,15 @@ std::string warning_name(std::string_view row_name) {
   return std::string(row_name.substr(0, end + 1));
 }
 
+std::string shown_line_start(std::string_view line, std::size_t width) {
+  std::string text = warning_name(line.substr(0, line.find('\n')).substr(0, width));
+  for (char& c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) c = kPlaceholderShown;
+  }
+  return text;
+}
+
 void ReadingWarnings::warn_reading(ReadingField field, std::string_view row_name,
                                    Reading reading) {
   const std::string name = warning_name(row_name);
@@ -37,7 +48,7 @@ void ReadingWarnings::warn_reading(ReadingField field, std::string_view row_name
     case ReadingKind::number:
       return;
     case ReadingKind::no_number:
-      write(std::string("No ") + field_word(field, false) + " for " + name + ", taken as 0!");
+      write(std::string("No ") + field_word(field, false) + " for " + name + "!");
       return;
     case ReadingKind::out_of_range:
       write(std::string(field_word(field, true)) + " of " + name + " out of range!");
@@ -46,11 +57,22 @@ void ReadingWarnings::warn_reading(ReadingField field, std::string_view row_name
       write(std::string("Decimal comma in the ") + field_word(field, false) + " of " + name +
             " (read as " + shortest_text(reading.value) + ")!");
       return;
+    case ReadingKind::begun_left:
+      write(std::string(field_word(field, true)) + " of " + name + " begins before its column!");
+      return;
   }
 }
 
-void ReadingWarnings::warn_concentration(std::string_view row_name) {
+void ReadingWarnings::concentration_out_of_range(std::string_view row_name) {
   write("Concentration of " + warning_name(row_name) + " out of range!");
+}
+
+void ReadingWarnings::line_not_read(std::string_view line) {
+  write("Line not read as a sample: " + shown_line_start(line, 12) + "!");
+}
+
+void ReadingWarnings::name_cut(std::string_view row_name) {
+  write("Name of " + warning_name(row_name) + " cut to 12 characters!");
 }
 
 void ReadingWarnings::write(const std::string& text) {

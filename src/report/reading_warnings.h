@@ -1,11 +1,12 @@
-// Warnings about readings that a row cannot be trusted with: a field that
-// holds no number, a number beyond the float range, a decimal comma, and a
-// sample whose concentration cannot be held. The rows themselves stay as
-// they are; the console says what they are worth. At most ten such
-// warnings a report, then one line that counts the rest.
+// Warnings about what a report's rows could not read: a field that holds
+// no number, a number beyond the float range, a decimal comma, a number
+// begun left of its column, a sample whose concentration cannot be held, a
+// line of the sample section with a reading that is not read as a sample,
+// and a sample name cut by its field. The row itself shows "n/a" where it
+// has no value; the console says why. At most ten such warnings a report,
+// then one line that counts the rest.
 #pragma once
 
-#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -27,20 +28,22 @@ class ReadingWarnings {
     if (reading.kind != ReadingKind::number) warn_reading(field, row_name, reading);
   }
 
-  // A sample: its absorbance, and a concentration that cannot be held
-  // although the absorbance was read.
-  void check_sample(std::string_view row_name, Reading absorbance, float concentration) {
-    if (absorbance.kind == ReadingKind::number && std::isfinite(concentration)) return;
-    check(ReadingField::absorbance, row_name, absorbance);
-    if (has_usable_number(absorbance.kind) && !std::isfinite(concentration)) warn_concentration(row_name);
-  }
+  // A sample whose absorbance was read but whose concentration cannot be
+  // held.
+  void concentration_out_of_range(std::string_view row_name);
+
+  // A line of the sample section with a reading at the absorbance's
+  // column, which is not read as a sample.
+  void line_not_read(std::string_view line);
+
+  // A sample name that goes on beyond its field.
+  void name_cut(std::string_view row_name);
 
   // The count line, when more warnings came than were written.
   void finish();
 
  private:
   void warn_reading(ReadingField field, std::string_view row_name, Reading reading);
-  void warn_concentration(std::string_view row_name);
   void write(const std::string& text);
 
   HeldConsole& console_;
@@ -50,5 +53,10 @@ class ReadingWarnings {
 // A row's name as a warning shows it: without its trailing blanks, tabs
 // and line end.
 std::string warning_name(std::string_view row_name);
+
+// The first `width` characters of a line as a warning names it: trailing
+// blanks, tabs and the line end dropped, each placeholder and control
+// character (such as a form feed) shown as "?".
+std::string shown_line_start(std::string_view line, std::size_t width);
 
 }  // namespace calreg

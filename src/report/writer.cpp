@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "console/country.h"
@@ -46,13 +47,36 @@ int floor_half(long value) {
   return static_cast<int>(value >= 0 ? value / 2 : -((-value + 1) / 2));
 }
 
+// A value the reader could not give is not finite (NaN): the tabular
+// layout shows "n/a" in the field's width, the comma-separated one an
+// empty field.
+constexpr std::string_view kNotAvailable = "n/a";
+
+char* write_value_field(char* out, double value, int width, int precision) {
+  if (std::isfinite(value)) return write_fixed_field(out, value, width, precision);
+  if (width == 0) return out;
+  for (int i = static_cast<int>(kNotAvailable.size()); i < width; ++i) *out++ = ' ';
+  std::memcpy(out, kNotAvailable.data(), kNotAvailable.size());
+  return out + kNotAvailable.size();
+}
+
+void append_value(std::string& out, double value, int width, int precision) {
+  if (std::isfinite(value)) {
+    append_fixed(out, value, width, precision);
+    return;
+  }
+  if (width == 0) return;
+  out.append(static_cast<std::size_t>(width) - kNotAvailable.size(), ' ');
+  out += kNotAvailable;
+}
+
 void append_row(std::string& out, const AnalysisState& state, std::string_view name,
                 float absorbance, float concentration) {
   out += c_text(name);
   out += "\t\t";
-  append_fixed(out, absorbance, 10, state.settings.abs_precision);
+  append_value(out, absorbance, 10, state.settings.abs_precision);
   out += '\t';
-  append_fixed(out, concentration, 11, state.settings.conc_precision);
+  append_value(out, concentration, 11, state.settings.conc_precision);
   out += '\n';
 }
 
@@ -70,9 +94,9 @@ void append_csv_row(std::string& out, const AnalysisState& state, std::string_vi
                     float absorbance, float concentration) {
   append_quoted(out, name);
   out += ',';
-  append_fixed(out, absorbance, 0, state.settings.abs_precision);
+  append_value(out, absorbance, 0, state.settings.abs_precision);
   out += ',';
-  append_fixed(out, concentration, 0, state.settings.conc_precision);
+  append_value(out, concentration, 0, state.settings.conc_precision);
   out += '\n';
 }
 
@@ -84,6 +108,8 @@ struct SampleReading {
   ReadingKind kind = ReadingKind::number;
 };
 
+// A concentration shown as n/a is set against no limit (sample_flag): only
+// the flags of why it has none remain.
 SampleFlag flag_of(const AnalysisState& state, const SampleReading& reading) {
   return sample_flag(state.statistics, state.line_fitted, top_concentration(state.table),
                      reading.concentration, reading.kind);
@@ -122,15 +148,14 @@ constexpr std::size_t kResultColumns = 2 + kMaxFixedText + 11 + 10;
 char* write_result_columns(char* out, const AnalysisState& state, const SampleReading& reading,
                            bool csv) {
   *out++ = csv ? ',' : '\t';
+  // A concentration shown as n/a has no interval either.
   std::optional<double> interval = sample_uncertainty(
       state.statistics, state.line_fitted, reading.kind, reading.absorbance, reading.concentration);
-  if (interval) {
-    out = write_significant_field(out, *interval, csv ? 0 : 11, state.settings.conc_precision);
-  } else if (!csv) {
-    constexpr std::string_view kNone = "        n/a";
-    std::memcpy(out, kNone.data(), kNone.size());
-    out += kNone.size();
-  }
+  const int width = csv ? 0 : 11;
+  if (interval)
+    out = write_significant_field(out, *interval, width, state.settings.conc_precision);
+  else
+    out = write_value_field(out, std::numeric_limits<double>::quiet_NaN(), width, 0);
   std::string_view flag = flag_text(flag_of(state, reading));
   if (csv) *out++ = ',';
   if (csv || !flag.empty()) {
@@ -250,9 +275,9 @@ char* write_row_numbers(char* out, const RunSettings& settings, float absorbance
     }
   }
   char* start = out;
-  out = write_fixed_field(out, absorbance, csv ? 0 : 10, settings.abs_precision);
+  out = write_value_field(out, absorbance, csv ? 0 : 10, settings.abs_precision);
   *out++ = csv ? ',' : '\t';
-  out = write_fixed_field(out, concentration, csv ? 0 : 11, settings.conc_precision);
+  out = write_value_field(out, concentration, csv ? 0 : 11, settings.conc_precision);
   *out++ = '\r';
   *out++ = '\n';
   std::size_t length = static_cast<std::size_t>(out - start);
@@ -364,8 +389,12 @@ void write_report_heading(AnalysisState& state) {
 
 void write_standard_row(AnalysisState& state, std::string_view name,
                         float absorbance, float concentration, bool unread) {
-  if (state.plot)
-    state.plot->add_standard(state.table.point_count, name, absorbance, concentration, unread);
+  if (state.plot) {
+    // The picture draws a point without a reading hollow, at 0.
+    auto drawn = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+    state.plot->add_standard(state.table.point_count, name, drawn(absorbance),
+                             drawn(concentration), unread);
+  }
   std::string& out = row_text();
   if (state.settings.csv_output) {
     append_csv_row(out, state, name, absorbance, concentration);

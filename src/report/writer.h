@@ -14,8 +14,10 @@ namespace calreg {
 inline constexpr std::string_view kResultsTitle = "Calreg Curve Fit v1.00";
 
 void write_report_heading(AnalysisState& state);
-// `unread`: the point's concentration or absorbance had no number (the
-// picture draws it hollow).
+// In both rows a value that is not finite is one the reader could not
+// give: "n/a" in its field (tabular), an empty field (comma-separated).
+// `unread`: the point's concentration or absorbance had no usable number
+// (the picture draws it hollow).
 void write_standard_row(AnalysisState& state, std::string_view name,
                         float absorbance, float concentration, bool unread = false);
 // With --stats: the statistics block after the equation line (tabular) or

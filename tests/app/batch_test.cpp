@@ -117,8 +117,8 @@ TEST_F(BatchTest, MissingCalibrationLinesWarnAndTheRunGoesOn) {
   const std::vector<Case> cases = {
       {kFive, "", "5-point curve is y = 0.04887x"},
       {{kFive[0], kFive[1], kFive[2], kFive[4]}, few, "3-point curve is y = 0.05050x"},
-      {{kFive[0]}, few + none, "1-point curve is y = 1.00000x + 0.000 (r = 0.00000)"},
-      {{kFive[1], kFive[2]}, few + none, "0-point curve is y = 1.00000x + 0.000 (r = 0.00000)"},
+      {{kFive[0]}, few + none, "No line could be fitted through the 1-point calibration."},
+      {{kFive[1], kFive[2]}, few + none, "No line could be fitted through the 0-point calibration."},
   };
   for (const auto& c : cases) {
     host.err.clear();
@@ -145,7 +145,7 @@ TEST_F(BatchTest, SectionLinesDecideWhatIsRead) {
   ASSERT_EQ(run({"b7"}), 0);
   r = results();
   EXPECT_NE(r.find("BATCH      : LOT-9       \r\n"), std::string::npos) << r;
-  EXPECT_NE(r.find("0-point curve"), std::string::npos);
+  EXPECT_NE(r.find("No line could be fitted through the 0-point calibration."), std::string::npos);
   EXPECT_EQ(r.find("Sample\t"), std::string::npos);
   EXPECT_NE(host.err.find("Insufficient data"), std::string::npos);
 }
@@ -199,7 +199,7 @@ TEST_F(BatchTest, AnEmptyReportStillGetsItsBlock) {
   ASSERT_EQ(run({"b7"}), 0);
   std::string r = results();
   EXPECT_NE(r.find("OPERATOR   : \r\n"), std::string::npos);
-  EXPECT_NE(r.find("0-point curve"), std::string::npos);
+  EXPECT_NE(r.find("No line could be fitted through the 0-point calibration."), std::string::npos);
   EXPECT_EQ(r.substr(r.size() - 18), "\r\nEnd of report.\r\n");
 }
 

@@ -169,7 +169,7 @@ TEST_F(CommandLineTest, HelpAddsTheLongOptionsAfterTheBanner) {
 
 TEST_F(CommandLineTest, VersionWritesTheBannerAndSucceeds) {
   EXPECT_EQ(parse_to_exit({"/C", "--version", "batch7"}), 0);
-  EXPECT_EQ(host.out, kBanner);
+  EXPECT_EQ(host.out, std::string(kBanner) + "License: MIT\n");
   EXPECT_EQ(host.err, "");
 }
 

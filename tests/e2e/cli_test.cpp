@@ -100,7 +100,7 @@ TEST_F(CliTest, WildcardInTheDerivedOutputNameStopsBeforeAnything) {
 
 TEST_F(CliTest, VersionGoesToStandardOutputWithSuccess) {
   RunResult r = run({"--version"});
-  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.out, kBanner + "License: MIT\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }

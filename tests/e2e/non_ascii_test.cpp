@@ -122,15 +122,19 @@ TEST_F(NonAsciiTest, ADecimalCommaIsReadAsBeforeAndNamed) {
   RunResult r = run_report(text);
   EXPECT_EQ(warnings(r.err), (std::vector<std::string>{
                                  "Decimal comma in the concentration of STANDARD 3 (read as 3)!",
+                                 "Insufficient data for linear regression!",
                                  "Decimal comma in the absorbance of W1 (read as 0)!",
                                  "Decimal comma in the absorbance of W2 (read as 1)!",
                                  "Decimal comma in the absorbance of W?3 (read as 12)!",
                              }));
-  // The values are those of the reading rule, not reinterpreted.
+  // No row shows a value read up to a comma, and no line is fitted
+  // through a standard read so; a comma followed by a blank ends a plain
+  // number.
   std::string all = results();
-  EXPECT_NE(all.find(sample_row("W1", "0.000", "0.00000")), std::string::npos) << all;
-  EXPECT_NE(all.find(sample_row("W2", "1.000", "10.00000")), std::string::npos) << all;
-  EXPECT_NE(all.find(sample_row("W4", "1.500", "15.00000")), std::string::npos) << all;
+  EXPECT_NE(all.find("STANDARD 3\t\t     0.300\t        n/a\r\n"), std::string::npos) << all;
+  EXPECT_NE(all.find(sample_row("W1", "n/a", "n/a")), std::string::npos) << all;
+  EXPECT_NE(all.find(sample_row("W2", "n/a", "n/a")), std::string::npos) << all;
+  EXPECT_NE(all.find(sample_row("W4", "1.500", "n/a")), std::string::npos) << all;
 
   // They count toward the ten warnings of a report.
   text = kCalibration + "-\r\n";

@@ -241,7 +241,9 @@ TEST_F(PlotRunTest, AFailedFitShowsItsPointsAndSaysThereIsNoLine) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::string svg = file("FLAT.SVG");
   EXPECT_NE(svg.find("No calibration line"), std::string::npos);
-  EXPECT_EQ(count_of(svg, "<title>"), 1u + 2 + 1);
+  // The document's title and the two points; the sample has no
+  // concentration without a line, and is not drawn.
+  EXPECT_EQ(count_of(svg, "<title>"), 1u + 2);
 }
 
 // The README shows the picture of the bundled example ZN1105.TXT.

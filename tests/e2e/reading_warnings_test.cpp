@@ -18,31 +18,36 @@ std::string fixture(const std::string& name) {
 
 class ReadingWarningsTest : public ReportRunTest {};
 
-TEST_F(ReadingWarningsTest, FieldsWithoutANumberAreNamedAndReadAsZero) {
+TEST_F(ReadingWarningsTest, FieldsWithoutANumberAreNamedAndShownAsNotAvailable) {
   RunResult r = run_report(fixture("no_reading.txt"));
   EXPECT_EQ(warnings(r.err), (std::vector<std::string>{
-                                 "No absorbance for STANDARD 2, taken as 0!",
-                                 "No absorbance for S-01, taken as 0!",
-                                 "No absorbance for S-02, taken as 0!",
-                                 "No absorbance for S-03, taken as 0!",
-                                 "No absorbance for S-04, taken as 0!",
-                                 "No absorbance for S-05, taken as 0!",
-                                 "No absorbance for S-06, taken as 0!",
-                                 "No absorbance for S-07, taken as 0!",
+                                 "No absorbance for STANDARD 2!",
+                                 "Insufficient data for linear regression!",
+                                 "No absorbance for S-01!",
+                                 "No absorbance for S-02!",
+                                 "No absorbance for S-03!",
+                                 "No absorbance for S-04!",
+                                 "No absorbance for S-05!",
+                                 "No absorbance for S-06!",
+                                 "No absorbance for S-07!",
                              }));
-  // The rows are what they always were: the standard enters the line at
-  // 0, the samples show 0 and -intercept/slope, 1.234* reads as 1.234.
+  // No field shows a number it does not hold: the standard has no
+  // absorbance, so no line is fitted through it and no sample has a
+  // concentration; 1.234* reads as 1.234.
   std::string all = results();
-  EXPECT_NE(all.find("STANDARD 2\t\t     0.000\t    2.00000\r\n"), std::string::npos) << all;
-  EXPECT_NE(all.find("y = 0.10000x - 0.040 (r = 0.87039)"), std::string::npos) << all;
-  EXPECT_NE(all.find(sample_row("S-01", "0.000", "0.40000")), std::string::npos);
-  EXPECT_NE(all.find(sample_row("S-07", "0.000", "0.40000")), std::string::npos);
-  EXPECT_NE(all.find(sample_row("S-08", "1.234", "12.74000")), std::string::npos);
+  EXPECT_NE(all.find("STANDARD 2\t\t       n/a\t    2.00000\r\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("\r\nNo line could be fitted through the 5-point calibration.\r\n"),
+            std::string::npos) << all;
+  EXPECT_NE(all.find(sample_row("S-01", "n/a", "n/a")), std::string::npos);
+  EXPECT_NE(all.find(sample_row("S-07", "n/a", "n/a")), std::string::npos);
+  EXPECT_NE(all.find(sample_row("S-08", "1.234", "n/a")), std::string::npos);
 
   // The same warnings whatever the layout.
   RunResult csv = run_report(fixture("no_reading.txt"), {"/C"});
   EXPECT_EQ(warnings(csv.err), warnings(r.err));
-  EXPECT_NE(results("R.CSV").find("\"S-01        \",0.000,0.40000\r\n"), std::string::npos);
+  EXPECT_NE(results("R.CSV").find("\"STANDARD 2\",,2.00000\r\n"), std::string::npos);
+  EXPECT_NE(results("R.CSV").find("\"S-01        \",,\r\n"), std::string::npos);
+  EXPECT_NE(results("R.CSV").find("\"S-08        \",1.234,\r\n"), std::string::npos);
 }
 
 TEST_F(ReadingWarningsTest, NumbersBeyondTheFloatRangeComeBeforeAndAfterTheFitWarnings) {
@@ -53,7 +58,9 @@ TEST_F(ReadingWarningsTest, NumbersBeyondTheFloatRangeComeBeforeAndAfterTheFitWa
                                  "Insufficient data for linear regression!",
                                  "Absorbance of OVR-1 out of range!",
                              }));
-  EXPECT_NE(results().find(sample_row("OVR-1", "inf", "inf")), std::string::npos);
+  EXPECT_NE(results().find("STANDARD 2\t\t     0.200\t        n/a\r\n"), std::string::npos);
+  EXPECT_NE(results().find(sample_row("OVR-1", "n/a", "n/a")), std::string::npos);
+  EXPECT_NE(results().find(sample_row("OK-1", "0.150", "n/a")), std::string::npos);
 }
 
 TEST_F(ReadingWarningsTest, AConcentrationThatCannotBeHeldIsNamed) {
@@ -75,7 +82,7 @@ TEST_F(ReadingWarningsTest, TenWarningsAReportThenACount) {
   write_host_file(dir / "B.TXT", text);
   RunResult r = run_report(text);
   std::vector<std::string> expected = {"Less than 5 standards!"};
-  for (int i = 1; i <= 10; ++i) expected.push_back("No absorbance for E" + std::to_string(i) + ", taken as 0!");
+  for (int i = 1; i <= 10; ++i) expected.push_back("No absorbance for E" + std::to_string(i) + "!");
   expected.push_back("1234 more readings like these!");
   EXPECT_EQ(warnings(r.err), expected);
 
@@ -91,7 +98,7 @@ TEST_F(ReadingWarningsTest, ASecondReportPastedInIsNamed) {
   RunResult r = run_report(fixture("two_reports.txt"));
   EXPECT_EQ(warnings(r.err), (std::vector<std::string>{
                                  "Less than 5 standards!",
-                                 "No absorbance for OPERATOR, taken as 0!",
+                                 "No absorbance for OPERATOR!",
                                  "BLANK or STANDARD lines read as samples!",
                              }));
   // Converted with the first day's line, as before.
@@ -116,7 +123,7 @@ TEST_F(ReadingWarningsTest, AReportWithoutSampleRowsSaysSoLast) {
       // A section without an accepted line, and no SAMPLE line at all.
       {"SAMPLE\r\nBLANK       0\r\nSTANDARD 1  1                 0.1\r\nSAMPLE\r\n-\r\n"
        " S1                           0.1\r\nQC  1                         0.1\r\n",
-       {few, no_samples}},
+       {few, "Line not read as a sample:  S1!", no_samples}},
       {"", {few, none, no_samples}},
   };
   for (const Case& c : cases) {
@@ -138,7 +145,7 @@ TEST_F(ReadingWarningsTest, AnOffsetBlankIsIllConditionedAndABlankAtZeroIsNot) {
   r = run_report(text);
   EXPECT_EQ(warnings(r.err), (std::vector<std::string>{
                                  "Ill-conditioned calibration: the line may be wrong!",
-                                 "No absorbance for S2, taken as 0!",
+                                 "No absorbance for S2!",
                              }));
 
   // The same standards above a BLANK at 0, as labs run it.

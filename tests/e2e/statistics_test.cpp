@@ -242,11 +242,11 @@ TEST_F(StatisticsRunTest, NotAvailableCasesSayWhy) {
                 "Calibration statistics: not available (no calibration line)", "", "",
                 "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
                 "======\t\t\t==========\t=================\t==========\t====",
-                "S1          \t\t     0.500\t    0.50000\t        n/a\tNOCAL", "",
+                "S1          \t\t     0.500\t        n/a\t        n/a\tNOCAL", "",
                 "End of report."}));
   ASSERT_EQ(run({"/C", "--stats", "flat"}).status, 0);
   EXPECT_EQ(lines_from(file("FLAT.CSV"), "\"S1"),
-            (std::vector<std::string>{"\"S1          \",0.500,0.50000,,\"NOCAL\""}));
+            (std::vector<std::string>{"\"S1          \",0.500,,,\"NOCAL\""}));
 }
 
 // The reader's verdict on each field reaches the flags: a reading without a
@@ -263,10 +263,10 @@ TEST_F(StatisticsRunTest, ReadingsThatCannotBeTrustedAreFlagged) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_from(file("READ.REP"), "OVER"),
             (std::vector<std::string>{
-                "OVER        \t\t     0.000\t   -0.01530\t        n/a\tNOREAD",
-                "EMPTY       \t\t     0.000\t   -0.01530\t        n/a\tNOREAD",
-                "COMMA       \t\t     0.000\t   -0.01530\t        n/a\tCOMMA",
-                "HUGE        \t\t       inf\t        inf\t        n/a\tNOREAD",
+                "OVER        \t\t       n/a\t        n/a\t        n/a\tNOREAD",
+                "EMPTY       \t\t       n/a\t        n/a\t        n/a\tNOREAD",
+                "COMMA       \t\t       n/a\t        n/a\t        n/a\tCOMMA",
+                "HUGE        \t\t       n/a\t        n/a\t        n/a\tNOREAD",
                 "MID         \t\t     0.302\t    1.05459\t    0.05265", "",
                 "End of report."}));
 
@@ -275,9 +275,12 @@ TEST_F(StatisticsRunTest, ReadingsThatCannotBeTrustedAreFlagged) {
   write_host_file(dir / "GAP.TXT", make_report(unread, {{"MID", "0.302"}}));
   r = run({"--stats", "gap"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("No absorbance for STANDARD 2, taken as 0!"), std::string::npos);
+  EXPECT_NE(r.err.find("No absorbance for STANDARD 2!"), std::string::npos);
+  // No line is fitted through a point without a reading.
   EXPECT_NE(file("GAP.REP").find(
-                "\r\nCalibration statistics: not available (a point without a reading)\r\n"),
+                "\r\nCalibration statistics: not available (no calibration line)\r\n"),
+            std::string::npos);
+  EXPECT_NE(file("GAP.REP").find("\r\nMID         \t\t     0.302\t        n/a\t        n/a\tNOCAL\r\n"),
             std::string::npos);
 }
 

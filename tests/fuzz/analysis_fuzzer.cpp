@@ -7,8 +7,9 @@
 //   character outside ASCII; every LF but a leading one after a CR);
 // - every LF in the results file follows a CR;
 // - every sample line the reader must accept (placeholders looked
-//   through) gives its row, its name's placeholders shown as "?", in
-//   order, and no other row appears;
+//   through) gives its row, its name's placeholders shown as "?" and a
+//   name-only line's name padded, in order, its values numbers or "n/a",
+//   and no other row appears;
 // - no temporary copy is left behind.
 #include <cstddef>
 #include <cstdint>
@@ -128,8 +129,14 @@ ExpectedSamples expected_samples(std::string_view copy) {
   if (section_lines < 2) return expected;
   expected.section = true;
   if (!lines.next(line, 255)) return expected;
-  while (lines.next(line, 254))
-    if (accepted_sample(line)) expected.names.push_back(shown(line.substr(0, 12)));
+  while (lines.next(line, 254)) {
+    if (!accepted_sample(line)) continue;
+    // A name ends at its line's end, padded with blanks to its width.
+    std::string name = line.substr(0, 12);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    name.resize(12, ' ');
+    expected.names.push_back(shown(name));
+  }
   return expected;
 }
 
@@ -142,9 +149,12 @@ std::string with_crlf(std::string_view text) {
   return out;
 }
 
-bool is_fixed_number(std::string_view text) {
+// A number as "%*.*f" writes it, or the text of a value the row does not
+// have: "n/a" in its field (tabular), nothing (comma-separated).
+bool is_fixed_number(std::string_view text, bool csv) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
+  if (csv ? text.empty() : text.substr(i) == "n/a") return true;
   if (i < text.size() && text[i] == '-') ++i;
   std::size_t digits = 0;
   while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) {
@@ -166,7 +176,8 @@ bool row_numbers_end(const std::string& results, std::size_t from, bool csv,
   std::string_view tail(results.data() + from, line_end - from);
   std::size_t split = tail.find(csv ? ',' : '\t');
   if (split == std::string_view::npos) return false;
-  if (!is_fixed_number(tail.substr(0, split)) || !is_fixed_number(tail.substr(split + 1)))
+  if (!is_fixed_number(tail.substr(0, split), csv) ||
+      !is_fixed_number(tail.substr(split + 1), csv))
     return false;
   end = line_end + 2;
   return true;

@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   calreg::write_sample_heading(state);
   for (int i = 0; i < 2000 && !input.done(); ++i) {
     float absorbance = input.number();
-    auto kind = static_cast<calreg::ReadingKind>(input.byte() % 4);
+    auto kind = static_cast<calreg::ReadingKind>(input.byte() % 5);
     float concentration = calreg::sample_concentration(absorbance, fit);
     check_sample(state, concentration, kind,
                  calreg::sample_uncertainty(state.statistics, state.line_fitted, kind,

@@ -1,5 +1,5 @@
 # cmake --install into a temporary prefix gives the binary, the manual page
-# and the guide, and man reads the installed page.
+# (compressed), the guide and the licence, and man reads the installed page.
 . "$(dirname "$0")/release_lib.sh"
 
 PREFIX=$SCRATCH/prefix
@@ -7,7 +7,8 @@ PREFIX=$SCRATCH/prefix
   { cat "$SCRATCH/install.log"; fail "cmake --install failed"; finish; }
 
 [ -x "$PREFIX/bin/calreg" ] || fail "bin/calreg is not installed"
-expect_file "$PREFIX/share/man/man1/calreg.1"
+expect_file "$PREFIX/share/man/man1/calreg.1.gz"
+expect_file "$PREFIX/share/doc/calreg/copyright"
 cmp -s "$PREFIX/share/doc/calreg/README.md" "$SOURCE_DIR/README.md" ||
   fail "share/doc/calreg/README.md is not the README"
 
@@ -18,7 +19,7 @@ case $banner in
 esac
 
 if have man; then
-  page=$(MANWIDTH=80 MANPAGER=cat PAGER=cat man -l "$PREFIX/share/man/man1/calreg.1" \
+  page=$(MANWIDTH=80 MANPAGER=cat PAGER=cat man -l "$PREFIX/share/man/man1/calreg.1.gz" \
          2>"$SCRATCH/man.err") || fail "man -l of the installed page fails"
   [ -s "$SCRATCH/man.err" ] && fail "man -l warns: $(cat "$SCRATCH/man.err")"
   for heading in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES \

@@ -41,8 +41,13 @@ done < <(awk '/^```/ { fenced = !fenced; next }
 # The main job's own part, after the build: run against the built binary in
 # a tree of its own, with build/calreg standing for the one it builds.
 main_job=
+main_setup=
+test_setup=
 for command in "${setup_commands[@]}"; do
-  case $command in *calreg*) main_job="(cd examples${command#*(cd examples}" ;; esac
+  case $command in
+    *calreg*) main_setup=$command; main_job="(cd examples${command#*(cd examples}" ;;
+    *ctest*) test_setup=$command ;;
+  esac
 done
 if [ -n "$main_job" ]; then
   tree=$SCRATCH/main-job
@@ -58,13 +63,30 @@ else
   fail "no set-up command runs calreg"
 fi
 
+# The main job needs no GoogleTest: its configuration leaves the tests out
+# and succeeds where GoogleTest cannot be found. CMake keeps the option in
+# the build directory, so the test command must turn the tests on again.
+configure=${main_setup%% && *}
+options=${configure#cmake -B build -S .}
+case " $options " in
+  *" -DCALREG_TESTS=OFF "*)
+    "$CMAKE" -B "$SCRATCH/no-googletest" -S "$SOURCE_DIR" $options \
+      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$SCRATCH/no-googletest.log" 2>&1 ||
+      fail "the main job's configuration needs GoogleTest:"$'\n'"$(tail -20 "$SCRATCH/no-googletest.log")"
+    case " ${test_setup%% && *} " in
+      *" -DCALREG_TESTS=ON "*) ;;
+      *) fail "the test command does not turn the tests on again: $test_setup" ;;
+    esac ;;
+  *) fail "the main job's configuration does not leave the tests out: $configure" ;;
+esac
+
 # --- sh blocks. Each runs in a fresh home, /home/lab of the README, with
 # the source tree as ~/calreg and the built tree as its build directory.
 # Lines that begin with "$ " are commands; the lines after one are its
 # shown output, compared after the normalisation below. A command without
 # shown output must succeed. The build command, a prefix of the set-up
 # commands, is left to .ci/run.
-optional_tools="man cpack dpkg-deb"
+optional_tools="man cpack dpkg-deb lintian"
 
 # Shown and printed output alike: no CR (the results' line ends), no bell,
 # tabs expanded, no trailing blanks, the time of the run masked.

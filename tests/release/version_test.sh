@@ -1,5 +1,6 @@
-# The banner, the manual page and the results title name the version that
-# CMake's project() declares.
+# The banner, the manual page, the package's changelog and the results
+# title name the version that CMake's project() declares; --version, the
+# manual page and the README name the licence of LICENSE.
 . "$(dirname "$0")/release_lib.sh"
 
 banner=$("$CALREG" --version 2>/dev/null)
@@ -17,6 +18,25 @@ if have groff; then
   groff -man -T utf8 "$MANUAL_PAGE" 2>/dev/null | grep -q "calreg $VERSION" ||
     fail "the rendered page does not show calreg $VERSION"
 fi
+
+changelog=$(head -1 "$SOURCE_DIR/debian/changelog")
+case $changelog in
+  "calreg ($VERSION) "*) ;;
+  *) fail "the changelog's latest entry is not for calreg $VERSION: $changelog" ;;
+esac
+
+# The licence: the last line of --version, the first of LICENSE, and named
+# with the file in the manual page and the README.
+licence=$(printf '%s\n' "$banner" | tail -1)
+[ "$licence" = "License: MIT" ] || fail "calreg --version ends in: $licence"
+[ "$(head -1 "$SOURCE_DIR/LICENSE")" = "MIT License" ] ||
+  fail "LICENSE is not the MIT licence: $(head -1 "$SOURCE_DIR/LICENSE")"
+grep -q '^Copyright (c) 2026 the CALREG developers$' "$SOURCE_DIR/LICENSE" ||
+  fail "LICENSE does not name the CALREG developers"
+sed -n '/^\.SH COPYRIGHT/,/^\.SH /p' "$MANUAL_PAGE" | grep -q 'MIT' ||
+  fail "the manual page has no COPYRIGHT section naming the MIT licence"
+sed -n '/^## Licence/,/^## /p' "$SOURCE_DIR/README.md" | grep -q 'MIT.*LICENSE' ||
+  fail "the README has no Licence section naming the MIT licence and LICENSE"
 
 # The title of every results block carries the version too.
 cd "$SCRATCH"

@@ -50,7 +50,8 @@ TEST_F(ReaderTest, AStandardWithoutAUsableReadingIsRecordedForItsReportOnly) {
       {blank + "STANDARD 1  ---               0.100\r\n", true},
       {blank + "STANDARD 1  1E39              0.100\r\n", true},
       {blank + "STANDARD 1  1.000             9.9E99\r\n", true},
-      {blank + "STANDARD 1  1,000             0.100\r\n", false},  // a number, if misread
+      {blank + "STANDARD 1  1,000             0.100\r\n", true},  // a decimal comma
+      {blank + "STANDARD 1                    0.100\r\n", true},  // only the absorbance
       // The BLANK's absorbance is never read, and its missing
       // concentration is its natural 0.
       {"BLANK\r\nSTANDARD 1  1.000             0.100\r\n", false},

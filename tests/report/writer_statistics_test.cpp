@@ -338,17 +338,23 @@ TEST_F(WriterStatisticsTest, TinyStatisticsKeepTheirDigitsAtAnyPrecision) {
   }
 }
 
-// A result beyond the float range (or none at all) is no concentration:
-// no interval, and no flag but those of its reading or its line.
+// A result beyond the float range is no concentration (n/a): no
+// interval, and no flag (it once had a finite interval, and -inf was ND).
 TEST_F(WriterStatisticsTest, ANonFiniteResultHasNoIntervalAndNoFlag) {
   write_block(kFivePoints, {{"FAR BELOW   ", -3e38f}, {"FAR ABOVE   ", 3e38f}});
-  std::string all = text();
-  EXPECT_NE(all.find("       -inf\t        n/a\n"), std::string::npos) << all;
-  EXPECT_NE(all.find("        inf\t        n/a\n"), std::string::npos) << all;
+  for (const char* name : {"\nFAR BELOW   ", "\nFAR ABOVE   "}) {
+    std::string all = text();
+    std::size_t at = all.find(name);
+    ASSERT_NE(at, std::string::npos) << all;
+    std::string row = all.substr(at + 1, all.find('\n', at + 1) - at - 1);
+    const std::string end = "\t        n/a\t        n/a";  // no flag after them
+    ASSERT_GE(row.size(), end.size());
+    EXPECT_EQ(row.substr(row.size() - end.size()), end) << row;
+  }
   settings_.csv_output = 1;
   bytes_.clear();
   write_block(kFivePoints, {{"FAR BELOW   ", -3e38f}});
-  EXPECT_NE(text().find(",-inf,,\"\"\n"), std::string::npos) << text();
+  EXPECT_NE(text().find(",,,\"\"\n"), std::string::npos) << text();
 }
 
 // The sample heading and its first row always share a page, as without
