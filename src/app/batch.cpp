@@ -69,21 +69,31 @@ bool told_unless_emptied(Host& host, const TextWriter& output,
 
 // A fatal condition inside a report ends the run. The blocks before it are
 // written out here, where a full disk can still be told and the cut file
-// removed; the exit path's own last write could only fail silently.
+// removed; the exit path's own last write could only fail silently. A file
+// this run made and wrote nothing into goes, as when nothing matched.
 void write_out_before_exit(Host& host, TextWriter& output,
                            const std::string& output_name, const FileIdentity& written) {
+  if (output.mark() == 0 && output.file()->created()) {
+    remove_results_file(host, output_name, written);
+    return;
+  }
   if (output.flush()) return;
   if (told_unless_emptied(host, output, output_name)) return;
   remove_results_file(host, output_name, written);
   host.write_console(ConsoleStream::error, "\n\aInsufficient disk space!\n\n");
 }
 
-// A user's break ends the run. The blocks before it are written out here
-// as carefully as before a fatal error: a break meanwhile just ends that,
-// but blocks that no longer fit on the disk are told, not left cut.
-void write_out_at_break(Host& host, TextWriter& output, const std::string& output_name,
-                        const FileIdentity& written) {
+// A user's break ends the run. The report in progress is taken back, so
+// that only whole blocks stay; where the results cannot be cut back (a
+// pipe, a printer) and some of it is out already, a last line says so.
+// The blocks before it are written out as carefully as before a fatal
+// error: a break meanwhile just ends that, but blocks that no longer fit
+// on the disk are told, not left cut.
+void write_out_at_break(Host& host, TextWriter& output, const AnalysisState& state,
+                        const std::string& output_name, const FileIdentity& written) {
   host.acknowledge_break();
+  if (state.report_start && !output.take_back(*state.report_start))
+    output.write_last_line("*** Report cut off by a user break ***");
   write_out_before_exit(host, output, output_name, written);
 }
 
@@ -176,7 +186,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
                            written);
   } catch (const UserBreak&) {
     remove_on_the_way_out(copy);
-    write_out_at_break(host, output, output_name, written);
+    write_out_at_break(host, output, state, output_name, written);
     throw;
   } catch (...) {
     remove_on_the_way_out(copy);

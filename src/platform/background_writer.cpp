@@ -34,25 +34,43 @@ BackgroundWriter::~BackgroundWriter() {
   thread_.reset();
 }
 
+// A buffer more, while fewer than the most are made. Without memory for
+// it the caller waits for one in flight instead; only when there is none
+// does the lack of memory reach the caller.
+void BackgroundWriter::make_spare() {
+  if (!free_.empty() || buffers_made_ == kBuffersInFlight) return;
+  try {
+    free_.emplace_back(buffer_size_);
+  } catch (const std::bad_alloc&) {
+    if (buffers_made_ == 0) throw;
+    return;
+  }
+  ++buffers_made_;
+}
+
 // Each side wakes the other only when it waits: most hand-overs then cost
 // no system call.
-std::vector<char> BackgroundWriter::hand_over(std::vector<char> full, std::size_t used) {
+void BackgroundWriter::hand_over(std::vector<char>& buffer, std::size_t used) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (free_.empty() && buffers_made_ < kBuffersInFlight) {
-    free_.emplace_back(buffer_size_);
-    ++buffers_made_;
-  }
+  make_spare();
   if (free_.empty() && thread_waiting_) work_ready_.notify_one();
   caller_waiting_ = true;
   block_done_.wait(lock, [this] { return !free_.empty(); });
   caller_waiting_ = false;
-  std::vector<char> empty = std::move(free_.back());
+  // The queue's own room comes first too: the block is the caller's
+  // until it is queued.
+  Block block{std::move(buffer), used};
+  try {
+    queued_.push_back(std::move(block));
+  } catch (const std::bad_alloc&) {
+    buffer = std::move(block.bytes);
+    throw;
+  }
+  buffer = std::move(free_.back());
   free_.pop_back();
-  queued_.push_back(Block{std::move(full), used});
   bool wake = thread_waiting_ && queued_.size() >= kWakeBatch;
   lock.unlock();
   if (wake) work_ready_.notify_one();
-  return empty;
 }
 
 BackgroundWriter::Outcome BackgroundWriter::settle() {

@@ -42,9 +42,12 @@ class BackgroundWriter {
   BackgroundWriter(const BackgroundWriter&) = delete;
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
-  // Queues the first `used` bytes of `full` and returns an empty buffer of
-  // the same size to fill next, waiting while every buffer is in flight.
-  std::vector<char> hand_over(std::vector<char> full, std::size_t used);
+  // Queues the first `used` bytes of `buffer` and puts an empty buffer of
+  // the same size in its place, to fill next, waiting while every buffer
+  // is in flight. The spare is had before the block is taken: when no
+  // memory can be had for one and none is in flight to come back, this
+  // throws std::bad_alloc with `buffer` as it was and nothing queued.
+  void hand_over(std::vector<char>& buffer, std::size_t used);
 
   // What the thread has done so far: at most one of the two is not 0.
   struct Outcome {
@@ -63,6 +66,7 @@ class BackgroundWriter {
   };
 
   BackgroundWriter(File& file, std::size_t buffer_size);
+  void make_spare();
   void empty_old_content();
   void write_blocks();
 

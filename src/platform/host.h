@@ -41,7 +41,8 @@ class File {
   virtual bool write_at_exit(const void* data, std::size_t size) = 0;
   virtual bool rewind() = 0;
   // Cuts the file to `size` bytes and puts the position there: 0 empties
-  // it for new content. False on an error.
+  // it for new content. Never makes it longer: false when it holds fewer
+  // bytes, and false on an error.
   virtual bool cut(std::uint64_t size) = 0;
   bool empty() { return cut(0); }
   // Whether the file is a regular one, which a thread may read and write
@@ -70,6 +71,8 @@ class File {
   // emptying failed, every write fails with its error and the old content
   // stays whole.
   virtual int empty_claimed() { return 0; }
+  // Whether create() made the file: there was none of that name before.
+  virtual bool created() const { return false; }
   // Closes the file; false when that fails. Safe to call twice.
   virtual bool close() = 0;
   virtual FileIdentity identity() const = 0;
@@ -148,7 +151,9 @@ class Host {
   // Creates the file or empties an existing one, for writing. Printer
   // names (LPT1, LPT2, LPT3, PRN) open the printer device. A regular file
   // is locked for as long as it is open, before it is emptied: EWOULDBLOCK
-  // when another run holds it. An existing file without any write bit is
+  // when another run holds it. Once locked, the name must still reach it;
+  // else it is opened again, and a name that keeps changing counts as held
+  // by another run. An existing file without any write bit is
   // refused (EACCES), whoever asks. Emptying the old content can take a
   // long time: it is left to File::empty_claimed, which another thread may
   // call.

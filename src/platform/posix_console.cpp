@@ -62,12 +62,20 @@ bool PosixHost::break_pending() const { return g_user_break != 0; }
 
 void PosixHost::acknowledge_break() { g_user_break = 0; }
 
-void PosixHost::start_break_checking() {
-  if (break_checking_started_) return;
+namespace {
+
+// Signals are the process's, so is what they did before.
+struct sigaction g_saved_actions[3];
+bool g_recording_breaks = false;
+
+}  // namespace
+
+void start_recording_breaks() {
+  if (g_recording_breaks) return;
   for (int i = 0; i < 3; ++i) {
-    sigaction(kBreakSignals[i], nullptr, &saved_actions_[i]);
-    bool ignored = (saved_actions_[i].sa_flags & SA_SIGINFO) == 0 &&
-                   saved_actions_[i].sa_handler == SIG_IGN;
+    sigaction(kBreakSignals[i], nullptr, &g_saved_actions[i]);
+    bool ignored = (g_saved_actions[i].sa_flags & SA_SIGINFO) == 0 &&
+                   g_saved_actions[i].sa_handler == SIG_IGN;
     if (ignored) continue;  // nohup and background jobs keep it so
     struct sigaction action {};
     action.sa_handler = record_break;
@@ -75,13 +83,15 @@ void PosixHost::start_break_checking() {
     action.sa_flags = 0;  // no SA_RESTART: a blocked read must return
     sigaction(kBreakSignals[i], &action, nullptr);
   }
-  break_checking_started_ = true;
+  g_recording_breaks = true;
 }
 
+void PosixHost::start_break_checking() { start_recording_breaks(); }
+
 void PosixHost::restore_break_checking() {
-  if (!break_checking_started_) return;
-  for (int i = 0; i < 3; ++i) sigaction(kBreakSignals[i], &saved_actions_[i], nullptr);
-  break_checking_started_ = false;
+  if (!g_recording_breaks) return;
+  for (int i = 0; i < 3; ++i) sigaction(kBreakSignals[i], &g_saved_actions[i], nullptr);
+  g_recording_breaks = false;
 }
 
 }  // namespace calreg

@@ -48,9 +48,9 @@ int truncate_to_empty(int fd) {
 class PosixFile final : public File {
  public:
   PosixFile(int fd, PosixHost& host, bool stream_writeback = false,
-            bool old_content = false)
+            bool old_content = false, bool created = false)
       : fd_(fd), host_(host), stream_writeback_(stream_writeback),
-        detachable_(stream_writeback), old_content_(old_content) {
+        detachable_(stream_writeback), created_(created), old_content_(old_content) {
     struct stat status;
     bool known = fstat(fd, &status) == 0;
     regular_ = known && S_ISREG(status.st_mode);
@@ -99,6 +99,7 @@ class PosixFile final : public File {
   }
 
   bool writes_detached() const override { return detachable_; }
+  bool created() const override { return created_; }
 
   int write_detached(const void* data, std::size_t size) override {
     if (int error = empty_claimed(); error != 0) return error;
@@ -122,9 +123,17 @@ class PosixFile final : public File {
     return false;
   }
 
-  // No break check: cutting back is part of the way out of a break.
+  // No break check: cutting back is part of the way out of a break. A
+  // file shorter than the cut (a write failed before it) is left as it is:
+  // lengthening it would fill it with zeros.
   bool cut(std::uint64_t size) override {
     const off_t at = static_cast<off_t>(size);
+    struct stat status;
+    if (fstat(fd_, &status) != 0) {
+      host_.set_error_number(errno);
+      return false;
+    }
+    if (status.st_size < at) return false;
     if (ftruncate(fd_, at) == 0 && lseek(fd_, at, SEEK_SET) == at) return true;
     host_.set_error_number(errno);
     return false;
@@ -215,6 +224,7 @@ class PosixFile final : public File {
   PosixHost& host_;
   bool stream_writeback_;
   bool detachable_;  // a regular results file: a writer thread may write it
+  bool created_;     // made by this open, not there before
   bool watch_breaks_ = false;  // writes can wait: a pipe, a device
   bool regular_ = false;
   bool broken_off_ = false;    // a break ended a write that waited
@@ -292,24 +302,43 @@ int open_output(const std::string& path, bool& created) {
   return ::open(path.c_str(), kFlags | O_CREAT, 0666);
 }
 
+// Whether `path` still reaches the file open on `fd`: another run that
+// found nothing to do may have removed it, or put a new one there, before
+// the lock was had.
+bool still_named(const std::string& path, int fd) {
+  struct stat named;
+  struct stat open;
+  if (stat(path.c_str(), &named) != 0 || fstat(fd, &open) != 0) return false;
+  return identity_of(named) == identity_of(open);
+}
+
 // Makes an opened regular file this run's results file: refused when no
 // one may write it (root may, but the owner said no), then locked against
-// a second run. Its old content is emptied later (File::empty_claimed);
-// whether there is any is asked only under the lock, so that what another
-// run wrote just before is never written over and left in part. 0 or the
-// error number (EWOULDBLOCK: another run holds it).
-int claim_output(int fd, const struct stat& status, bool created, bool& old_content) {
+// a second run, and only while its name still reaches it (ESTALE when
+// not: the name is to be opened again). Its old content is emptied later
+// (File::empty_claimed); whether there is any is asked only under the
+// lock, so that what another run wrote just before is never written over
+// and left in part. 0 or the error number (EWOULDBLOCK: another run holds
+// it).
+int claim_output(int fd, const std::string& path, const struct stat& status, bool created,
+                 bool& old_content) {
   old_content = false;
   if (!created && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
   // A file system without locks still gets its results; only a lock held
   // by another run stops this one.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return EWOULDBLOCK;
+  if (!still_named(path, fd)) return ESTALE;
   if (created) return 0;
   struct stat locked;
   if (fstat(fd, &locked) != 0) return errno;
   old_content = locked.st_size > 0;
   return 0;
 }
+
+// How often a name that changed under the lock is opened again before the
+// run gives up as if another run held it: runs that keep removing and
+// making it are another run's doing.
+constexpr int kClaimAttempts = 8;
 
 }  // namespace
 
@@ -329,28 +358,34 @@ std::unique_ptr<File> PosixHost::create(std::string_view name) {
     fail(error);
     return nullptr;
   }
-  bool created = false;
-  int fd = open_output(resolved.path, created);
-  if (fd < 0) {
-    fail(errno);
-    return nullptr;
-  }
-  struct stat status;
-  if (!clear_nonblocking(fd) || fstat(fd, &status) != 0) {
-    fail(errno);
-    ::close(fd);
-    return nullptr;
-  }
-  bool regular = S_ISREG(status.st_mode);
-  bool old_content = false;
-  if (regular) {
-    if (int error = claim_output(fd, status, created, old_content); error != 0) {
+  for (int attempt = 1;; ++attempt) {
+    bool created = false;
+    int fd = open_output(resolved.path, created);
+    if (fd < 0) {
+      fail(errno);
+      return nullptr;
+    }
+    struct stat status;
+    if (!clear_nonblocking(fd) || fstat(fd, &status) != 0) {
+      fail(errno);
       ::close(fd);
+      return nullptr;
+    }
+    bool regular = S_ISREG(status.st_mode);
+    bool old_content = false;
+    int error = regular ? claim_output(fd, resolved.path, status, created, old_content) : 0;
+    if (error == 0)
+      return std::make_unique<PosixFile>(fd, *this, regular, old_content, created);
+    ::close(fd);
+    if (error != ESTALE) {
       fail(error);
       return nullptr;
     }
+    if (attempt == kClaimAttempts) {
+      fail(EWOULDBLOCK);
+      return nullptr;
+    }
   }
-  return std::make_unique<PosixFile>(fd, *this, regular, old_content);
 }
 
 std::unique_ptr<File> PosixHost::create_new(std::string_view name) {

@@ -89,8 +89,6 @@ class PosixHost : public Host {
   int utf8_console_ = -1;  // unknown until asked
   bool output_quiet_ = false;  // a write to the stream failed
   bool error_quiet_ = false;
-  bool break_checking_started_ = false;
-  struct sigaction saved_actions_[3];
 };
 
 // The three fields of the country record from the locale's date and time
@@ -100,5 +98,11 @@ CountryQuery country_from_formats(std::string_view date_format,
 
 // The user-break flag the signal handler sets (see console/hooks).
 extern volatile std::sig_atomic_t g_user_break;
+
+// Sends the break signals to the handler that records them, for the whole
+// process, keeping what they did before for restore_break_checking. The
+// program calls it first thing, so that a break in its first moments is
+// acted on like any other; start_break_checking then finds it done.
+void start_recording_breaks();
 
 }  // namespace calreg

@@ -1,6 +1,7 @@
 #include "platform/text_streams.h"
 
 #include <cstring>
+#include <new>
 
 namespace calreg {
 
@@ -124,18 +125,35 @@ void TextWriter::settle() {
   file_->note_detached_error(error);
 }
 
+// The count of handed bytes grows only once the block is gone: a block
+// that could not be handed over (no memory for the writer thread's spare,
+// a break before a write in place) stays in the buffer, whole.
 void TextWriter::write_buffer() {
   if (used_ == 0) return;
-  handed_ += used_;
+  const char last = buffer_[used_ - 1];
   if (background_) {
-    buffer_ = background_->hand_over(std::move(buffer_), used_);
-    used_ = 0;
-    return;
+    background_->hand_over(buffer_, used_);
+  } else if (!failed_ && !file_->write(buffer_.data(), used_)) {
+    // A break noticed here leaves the buffer full, for the exit path's
+    // flush (which a file whose waiting write the break ended declines).
+    failed_ = true;
   }
-  // A break noticed here leaves the buffer full, for the exit path's flush
-  // (which a file whose waiting write the break ended declines).
-  if (!failed_ && !file_->write(buffer_.data(), used_)) failed_ = true;
+  handed_ += used_;
   used_ = 0;
+  last_handed_ = last;
+}
+
+// The way out needs no spare buffer: when none can be had, the thread
+// finishes what it holds and the rest is written here.
+void TextWriter::write_remaining() {
+  try {
+    write_buffer();
+    return;
+  } catch (const std::bad_alloc&) {
+  }
+  settle();
+  background_.reset();
+  write_buffer();
 }
 
 void TextWriter::put(char c) {
@@ -179,7 +197,7 @@ void TextWriter::commit(const char* end) {
 }
 
 bool TextWriter::flush() {
-  write_buffer();
+  write_remaining();
   settle();
   return !failed_;
 }
@@ -194,11 +212,31 @@ bool TextWriter::roll_back_to(std::uint64_t mark) {
   settle();
   background_.reset();
   used_ = 0;
-  // Old content that could not be emptied is not this run's to cut.
+  // Old content that could not be emptied is not this run's to cut. A
+  // write error that left the file short of the mark stays (the cut never
+  // lengthens it): the text before the mark is not all there. One after
+  // the mark goes with the text taken back.
   if (emptying_error_ != 0) return false;
+  if (!file_->cut(mark)) {
+    failed_ = true;
+    return false;
+  }
   handed_ = mark;
-  failed_ = !file_->cut(mark);
-  return !failed_;
+  failed_ = false;
+  return true;
+}
+
+bool TextWriter::take_back(std::uint64_t mark) {
+  if (mark < handed_ && !background_ && !file_->regular()) return false;
+  roll_back_to(mark);
+  return true;
+}
+
+void TextWriter::write_last_line(std::string_view line) {
+  const char last = used_ > 0 ? buffer_[used_ - 1] : last_handed_;
+  if (last != '\n') put('\n');
+  write(line);
+  put('\n');
 }
 
 bool TextWriter::failed() {
@@ -208,7 +246,7 @@ bool TextWriter::failed() {
 
 bool TextWriter::close() {
   if (closed_) return !failed_;
-  write_buffer();
+  write_remaining();
   settle();
   background_.reset();
   closed_ = true;

@@ -92,13 +92,21 @@ class TextWriter {
   bool can_roll_back() const { return background_ != nullptr; }
   // Takes back everything after `mark`, as if it had never been written;
   // text still buffered is just dropped. A write error after the mark goes
-  // with it. False when the file cannot be cut back: it then counts as
-  // failed.
+  // with it. False when the file cannot be cut back, or holds less than
+  // the mark after a write error: it then counts as failed, and is never
+  // made longer than what reached it.
   bool roll_back_to(std::uint64_t mark);
+  // The same where the file allows it. False, with nothing changed, when
+  // some of that text already went to a file that cannot be cut back (a
+  // pipe, a printer).
+  bool take_back(std::uint64_t mark);
+  // Writes `line` as a line of its own after the text so far.
+  void write_last_line(std::string_view line);
   File* file() { return file_.get(); }
 
  private:
   void write_buffer();
+  void write_remaining();
   // Waits for the writer thread and takes over its error.
   void settle();
 
@@ -107,6 +115,7 @@ class TextWriter {
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::uint64_t handed_ = 0;  // bytes written or handed to the writer thread
+  char last_handed_ = '\n';   // the last of them; none yet counts as a line end
   bool failed_ = false;
   int emptying_error_ = 0;
   bool closed_ = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/country.h"
@@ -59,6 +60,9 @@ struct AnalysisState {
   TextWriter& output;  // the results file
   // The report's console lines: held while they may be taken back.
   HeldConsole console;
+  // Where the block of the report in progress begins in the results; none
+  // between two reports.
+  std::optional<std::uint64_t> report_start;
   std::string report_path;
   ReportHeader header;
   CalibrationTable table;

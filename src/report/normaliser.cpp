@@ -94,13 +94,31 @@ void put_placeholders(unsigned char* out, std::size_t& n, int count) {
   for (int i = 0; i < count; ++i) out[n++] = static_cast<unsigned char>(kPlaceholder);
 }
 
+// The message for a copy that cannot be made, with the line under it that
+// names the directory and the system's reason (a read-only disk, say).
+[[noreturn]] void copy_not_made(Host& host, const std::string& name) {
+  const int error = host.error_number();
+  std::string directory;
+  std::size_t cut = name.find_last_of("\\/:");
+  if (cut == std::string::npos) {
+    const std::string& current = host.drives().directory_of('C');
+    directory = "C:" + (current.empty() ? std::string("\\") : current);
+  }
+  else if (cut > 0 && name[cut] != ':' && name[cut - 1] != ':')
+    directory = name.substr(0, cut);
+  else
+    directory = name.substr(0, cut + 1);
+  fatal_error(host, std::string(kCopyOpenError) + printable_name(directory) + ": " +
+                        host.error_text(error) + "\n");
+}
+
 // Created exclusively and never through a link: a name taken meanwhile, or
 // planted as a link, moves on to the next number, which `name` then holds.
 std::unique_ptr<File> create_copy(Host& host, TemporaryNames& names, std::string& name) {
   std::unique_ptr<File> copy = host.create_new(name);
   while (!copy) {
     int error = host.error_number();
-    if (error != EEXIST && error != ELOOP) fatal_error(host, kCopyOpenError);
+    if (error != EEXIST && error != ELOOP) copy_not_made(host, name);
     std::optional<std::string> next = names.next();
     if (!next) fatal_error(host, kCopyOpenError);
     name = *next;

@@ -476,6 +476,7 @@ int analyse_report(AnalysisState& state) {
   // A copy made beside the analysis may still fail: until it is known
   // complete, the console lines are held and the rows can be taken back.
   const std::uint64_t mark = state.output.mark();
+  state.report_start = mark;
   const WorkingCopy::Speculation speculation{
       [&state] { state.console.hold(); },
       [&state] { state.console.release(); },
@@ -491,7 +492,10 @@ int analyse_report(AnalysisState& state) {
     }
     write_report_end(state);
   } catch (const std::bad_alloc&) {
-    // A fatal condition like the others; the copy goes first.
+    // A fatal condition like the others; the copy goes first. Only the
+    // finished blocks stay: what the report wrote so far goes where the
+    // results file allows it.
+    state.output.take_back(mark);
     copy.discard();
     fatal_out_of_memory(host);
   } catch (const UserBreak&) {
@@ -506,6 +510,7 @@ int analyse_report(AnalysisState& state) {
     copy.discard();
     fatal_error(host, printable_name(state.report_path) + ": " + error.what());
   }
+  state.report_start.reset();
   if (!state.working_copy) copy.remove();
   return result;
 }

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "app/program.h"
+#include "platform/text_streams.h"
 #include "support/fake_host.h"
 #include "support/filling_copy.h"
 
@@ -432,6 +433,98 @@ TEST(BatchFailures, AResultsFileThatCannotBeEmptiedKeepsItsOldContent) {
         << host.out;
     ASSERT_TRUE(host.exists(host.c_path("WORK/OLD.REP")));
     EXPECT_TRUE(host.read_file(host.c_path("WORK/OLD.REP")) == old);
+  }
+}
+
+// A results file on a disk with room for `room` bytes: a write that does
+// not fit writes what does, then fails, as a full disk does. Cutting is the
+// real file's own.
+class FillingResults final : public ForwardingFile {
+ public:
+  FillingResults(std::unique_ptr<File> file, std::size_t room)
+      : ForwardingFile(std::move(file)), room_(room) {}
+  bool write(const void* data, std::size_t size) override {
+    return write_detached(data, size) == 0;
+  }
+  bool write_at_exit(const void* data, std::size_t size) override { return write(data, size); }
+  int write_detached(const void* data, std::size_t size) override {
+    std::size_t fits = written_ < room_ ? room_ - written_ : 0;
+    std::size_t part = size < fits ? size : fits;
+    if (part > 0 && ForwardingFile::write_detached(data, part) != 0) return EIO;
+    written_ += part;
+    return part == size ? 0 : ENOSPC;
+  }
+  bool cut(std::uint64_t size) override {
+    if (!ForwardingFile::cut(size)) return false;
+    written_ = size;
+    return true;
+  }
+
+ private:
+  std::size_t room_;
+  std::size_t written_ = 0;
+};
+
+// The results disk fills while a long report's copy is still being made,
+// and then that copy fails too. Where the disk filled before the report's
+// block began, the blocks before it are not all there: the full disk is
+// told and the file goes, never padded with zeros. Where it filled inside
+// the report's block, taking the report back leaves exactly the blocks
+// before it.
+TEST(BatchFailures, AResultsDiskThatFillsBeforeALongReportIsTakenBackIsNeverPadded) {
+  class FillingHost : public FakeHost {
+   public:
+    std::size_t results_room = 0;
+    std::unique_ptr<File> create(std::string_view name) override {
+      std::unique_ptr<File> file = FakeHost::create(name);
+      if (!file || results_room == 0) return file;
+      return std::make_unique<FillingResults>(std::move(file), results_room);
+    }
+    std::unique_ptr<File> create_new(std::string_view name) override {
+      return filling_copy(FakeHost::create_new(name), 1u << 20);
+    }
+  };
+  const std::vector<std::string> rows(2000, "0.100");
+  const std::vector<std::string> long_rows(100000, "0.100");
+  auto make_reports = [&](FillingHost& host, bool with_long_report) {
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
+      host.write_file(host.c_path(std::string("WORK/") + name), report(kFive, rows));
+    if (with_long_report) host.write_file(host.c_path("WORK/Z.TXT"), report(kFive, long_rows));
+  };
+  FillingHost first;
+  make_reports(first, false);
+  ASSERT_EQ(run_program(first, {"calreg", "*.TXT", "all"}), 0) << first.err;
+  const std::string before = first.read_file(first.c_path("WORK/ALL.REP"));
+  ASSERT_GT(before.size() % kTextBlockSize, 10u);  // the last block of them is in the buffer
+
+  struct Case {
+    const char* what;
+    std::size_t room;
+    bool disk_full;
+  };
+  const Case cases[] = {
+      {"filled before the long report", before.size() - 10, true},
+      {"filled inside the long report", before.size() + 200000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillingHost host;
+    make_reports(host, true);
+    host.results_room = c.room;
+    EXPECT_EQ(run_program(host, {"calreg", "*.TXT", "all"}), 1);
+    EXPECT_NE(host.err.find("\n\aError writing temporary file!\n"), std::string::npos) << host.err;
+    EXPECT_EQ(host.err.find("Insufficient disk space!") != std::string::npos, c.disk_full)
+        << host.err;
+    const std::string results = host.c_path("WORK/ALL.REP");
+    if (c.disk_full) {
+      EXPECT_FALSE(host.exists(results));
+      if (host.exists(results)) {
+        EXPECT_EQ(host.read_file(results).find('\0'), std::string::npos);
+      }
+    } else {
+      ASSERT_TRUE(host.exists(results));
+      EXPECT_TRUE(host.read_file(results) == before);
+    }
   }
 }
 

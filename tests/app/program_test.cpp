@@ -1,6 +1,7 @@
 // The whole program on the test host when memory runs out at different
 // points of a run: the message and status of a fatal condition, the blocks
-// finished before it written out whole, and no copy left behind.
+// finished before it written out whole, and no copy left behind; also when
+// memory runs out just as the results go to the writer thread.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <new>
 
 #include "app/program.h"
+#include "platform/text_streams.h"
+#include "support/failing_allocation.h"
 #include "support/fake_host.h"
 #include "support/run_binary.h"
 
@@ -111,6 +114,42 @@ TEST(OutOfMemory, EndsTheRunLikeAFatalErrorKeepingTheFinishedBlocks) {
     for (const auto& entry : fs::directory_iterator(host.c_path("WORK")))
       EXPECT_FALSE(is_copy(entry.path().filename().string()));
   }
+}
+
+// The results' first block is handed to the writer thread in the third
+// report, and no memory can be had for the thread's spare buffer just then.
+// The two finished blocks are written out whole, nothing of the third
+// stays, and no full disk is told that never was.
+TEST(OutOfMemory, AtTheHandOverToTheWriterThreadKeepsTheFinishedBlocks) {
+  class HandOverShortOfMemory : public FakeHost {
+   public:
+    void write_console(ConsoleStream stream, std::string_view text) override {
+      FakeHost::write_console(stream, text);
+      if (text.find("\tC.TXT ") != std::string_view::npos) fail_allocation_of(kTextBlockSize);
+    }
+  };
+  HandOverShortOfMemory host;
+  std::string long_report = kSmallReport;
+  for (int i = 0; i < 4000; ++i) long_report += "S" + std::to_string(i) + "                         0.15\n";
+  host.write_file(host.c_path("WORK/A.TXT"), kSmallReport);
+  host.write_file(host.c_path("WORK/B.TXT"), kSmallReport);
+  host.write_file(host.c_path("WORK/C.TXT"), long_report);
+
+  int status = run_program(host, {"calreg", "*.TXT", "ALL.REP"});
+  fail_allocation_of(0);
+
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(host.err.find("\n\aNot enough memory!\n"), std::string::npos) << host.err;
+  EXPECT_EQ(host.err.find("Insufficient disk space!"), std::string::npos) << host.err;
+  ASSERT_TRUE(host.exists(host.c_path("WORK/ALL.REP")));
+  std::string results = host.read_file(host.c_path("WORK/ALL.REP"));
+  std::size_t blocks = 0;
+  for (std::size_t at = results.find("End of report.\r\n"); at != std::string::npos;
+       at = results.find("End of report.\r\n", at + 1))
+    ++blocks;
+  EXPECT_EQ(blocks, 2u);
+  EXPECT_EQ(results.find("C.TXT"), std::string::npos);
+  EXPECT_EQ(results.substr(results.size() - 18), "\r\nEnd of report.\r\n");
 }
 
 }  // namespace

@@ -143,8 +143,8 @@ TEST(CopyNotReadBack, StopsTheRunNeverLeavingAnEmptyBlock) {
   EXPECT_NE(host.err.find("\n\aCALRE0.$$$: Input/output error\n"), std::string::npos)
       << host.err;
   EXPECT_FALSE(host.exists(host.c_path("WORK/CALRE0.$$$")));
-  std::string results = host.read_file(host.c_path("WORK/A.REP"));
-  EXPECT_EQ(results.find("End of report."), std::string::npos) << results;
+  // Made by this run and given no block: gone, as when nothing matched.
+  EXPECT_FALSE(host.exists(host.c_path("WORK/A.REP")));
 }
 
 // The searched directory disappears while the search is between two of its

@@ -55,6 +55,16 @@ class ProcessEnvironmentTest : public ::testing::Test {
     o.environment = {{"LC_ALL", "C"}, {"TMP", dir.path()}};
     return o;
   }
+  // A hundred copies of the example report, and their whole run's results
+  // (time masked), for runs short of memory.
+  std::string hundred_reports() {
+    const std::string report =
+        read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/PB1003.TXT");
+    for (int i = 0; i < 100; ++i) write_host_file(dir / report_name(i), report);
+    RunResult whole = run_calreg(options({"*.TXT", "ALL.REP"}));
+    EXPECT_EQ(whole.status, 0);
+    return mask_report_time(read_host_file(dir / "ALL.REP"));
+  }
   TempDir dir;
 };
 
@@ -179,11 +189,7 @@ TEST_F(ProcessEnvironmentTest, LackOfMemoryIsAFatalErrorNeverAnAbort) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than any limit here";
 #else
-  const std::string report = read_host_file(std::string(CALREG_SOURCE_DIR) + "/examples/PB1003.TXT");
-  for (int i = 0; i < 100; ++i) write_host_file(dir / report_name(i), report);
-  RunResult whole = run_calreg(options({"*.TXT", "ALL.REP"}));
-  ASSERT_EQ(whole.status, 0);
-  const std::string reference = mask_report_time(read_host_file(dir / "ALL.REP"));
+  const std::string reference = hundred_reports();
 
   int short_of_memory = 0;
   for (long kib = 5000; kib <= 9000; kib += 64) {
@@ -207,6 +213,30 @@ TEST_F(ProcessEnvironmentTest, LackOfMemoryIsAFatalErrorNeverAnAbort) {
     ++short_of_memory;
   }
   std::printf("[ memory ] %d of the limits ran short of memory\n", short_of_memory);
+#endif
+}
+
+// Limits where memory runs out as the results first go to the writer
+// thread: "Not enough memory!" alone, the finished blocks whole, never a
+// full disk that there was not.
+TEST_F(ProcessEnvironmentTest, LackOfMemoryNeverTellsAFullDisk) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer needs more address space than any limit here";
+#else
+  const std::string reference = hundred_reports();
+  for (long kib = 7168; kib <= 10240; kib += 32) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    fs::remove(dir / "ALL.REP");
+    RunOptions o = options({"*.TXT", "ALL.REP"});
+    o.address_space_limit = kib * 1024;
+    RunResult r = run_calreg(o);
+    if (r.status == 127) continue;
+    EXPECT_EQ(r.err.find("Insufficient disk space!"), std::string::npos) << r.err;
+    if (r.status == 0 || !fs::exists(dir / "ALL.REP")) continue;
+    std::string results = mask_report_time(read_host_file(dir / "ALL.REP"));
+    EXPECT_EQ(reference.compare(0, results.size(), results), 0) << "not a prefix of the whole run";
+    EXPECT_TRUE(results.empty() || ends_with(results, "\r\nEnd of report.\r\n"));
+  }
 #endif
 }
 

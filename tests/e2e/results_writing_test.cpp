@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/numbered_report.h"
 #include "support/run_binary.h"
 #include "support/text_search.h"
 
@@ -25,27 +26,6 @@ namespace fs = std::filesystem;
 
 const std::string kAbort = "\nUser-requested abort.  Program aborting ...\n";
 const std::string kEnd = "\r\nEnd of report.\r\n";
-
-// A report whose every sample name tells the report it belongs to.
-std::string report_text(const std::string& id, int samples) {
-  std::string s =
-      "OPERATOR             " + id + "\n"
-      "SAMPLE      CONC              ABS\n"
-      "BLANK       0.000             0.000\n"
-      "STANDARD 1  1.000             0.052\n"
-      "STANDARD 2  2.000             0.101\n"
-      "STANDARD 3  5.000             0.248\n"
-      "STANDARD 4  10.000            0.490\n"
-      "SAMPLE      DIL               ABS\n"
-      "------------------------------------\n";
-  char line[64];
-  for (int i = 0; i < samples; ++i) {
-    std::snprintf(line, sizeof line, "%s-%06d                 0.%03d\n", id.c_str(), i,
-                  i % 1000);
-    s += line;
-  }
-  return s;
-}
 
 std::string report_name(int i) {
   char name[16];
@@ -95,7 +75,7 @@ class ResultsWritingTest : public ::testing::Test {
     std::shuffle(order.begin(), order.end(), std::mt19937(11));
     for (int i : order) {
       std::string name = report_name(i);
-      write_host_file(dir / name, report_text(name.substr(0, 4), sizes[i]));
+      write_host_file(dir / name, numbered_report(name.substr(0, 4), sizes[i]));
     }
   }
   std::string complete_results(const std::string& output) {
@@ -185,7 +165,7 @@ TEST_F(ResultsWritingTest, ABreakWithBlocksInFlightKeepsTheFinishedOnesInOrder) 
 TEST_F(ResultsWritingTest, ABreakRemovesTheCopyOfTheReportInProgress) {
   make_reports({10, 10, 1000000});
   // A report with a hole of some GiB: its copy takes seconds to make.
-  write_host_file(dir / "R001.TXT", report_text("R001", 10));
+  write_host_file(dir / "R001.TXT", numbered_report("R001", 10));
   std::filesystem::resize_file(dir / "R001.TXT", 4LL << 30);
   for (bool while_copied : {true, false}) {
     SCOPED_TRACE(while_copied ? "while copied" : "while read");
@@ -218,7 +198,7 @@ TEST_F(ResultsWritingTest, AFatalErrorWithBlocksInFlightKeepsTheBlocksBeforeIt) 
   sizes.push_back(80000);
   make_reports(sizes);
   // Its first rows raise a warning, read while the copy is still made.
-  std::string last = report_text("R006", 80000);
+  std::string last = numbered_report("R006", 80000);
   last.insert(last.find("R006-000000"), "R006-NONE                     OVER\n");
   write_host_file(dir / report_name(6), last);
   fs::create_directories(dir / "first");

@@ -2,7 +2,9 @@
 // order as when written in place, whatever the mix of writes; the old
 // content emptied before the first block, or kept whole when that fails;
 // nothing after the first failed block, so no gap; the failure told once,
-// and only once every block handed over is written.
+// and only once every block handed over is written; text taken back from
+// a disk that filled never lengthens the file; a block for which no spare
+// buffer can be had stays whole.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 
 #include "platform/background_writer.h"
 #include "platform/text_streams.h"
+#include "support/failing_allocation.h"
 #include "support/memory_file.h"
 
 namespace calreg {
@@ -251,6 +254,122 @@ TEST(BackgroundWriter, AFailedBlockIsNoEmptyingError) {
   write_mixed_text(writer, 9);
   EXPECT_FALSE(writer.close());
   EXPECT_EQ(writer.emptying_error(), 0);
+}
+
+// A disk with room for `room` bytes: a write that does not fit writes what
+// does, then fails, as a full disk does.
+class FillingDisk : public testing::MemoryFile {
+ public:
+  FillingDisk(std::string& bytes, std::size_t room) : MemoryFile(bytes), bytes_(bytes), room_(room) {}
+  bool writes_detached() const override { return true; }
+  int write_detached(const void* data, std::size_t size) override {
+    std::size_t fits = bytes_.size() < room_ ? room_ - bytes_.size() : 0;
+    bytes_.append(static_cast<const char*>(data), size < fits ? size : fits);
+    return size <= fits ? 0 : ENOSPC;
+  }
+
+ private:
+  std::string& bytes_;
+  std::size_t room_;
+};
+
+std::string numbered_lines(int first, int count) {
+  std::string text;
+  for (int i = first; i < first + count; ++i) text += "S" + std::to_string(i) + "    0.150\n";
+  return text;
+}
+
+// A report taken back after the disk filled: where it filled before the
+// report's start, the file stays as the disk left it, never padded to the
+// mark, and the write error stays; where it filled inside the report, the
+// file is cut back to the report's start and the error goes with the text.
+TEST(BackgroundWriter, TakingBackNeverLengthensAFileThatFilled) {
+  const std::string before = numbered_lines(0, 20000);  // some 300 KiB
+  const std::string report = numbered_lines(20000, 40000);
+  std::string expected;
+  {
+    TextWriter writer(std::make_unique<testing::MemoryFile>(expected));
+    writer.write(before);
+  }
+  struct Case {
+    const char* what;
+    std::size_t room;
+    bool taken_back;
+  };
+  const Case cases[] = {
+      {"filled before the report", expected.size() - 5000, false},
+      {"filled inside the report", expected.size() + 3 * kTextBlockSize, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    TextWriter writer(std::make_unique<FillingDisk>(bytes, c.room));
+    writer.write(before);
+    const std::uint64_t mark = writer.mark();
+    writer.write(report);
+    EXPECT_EQ(writer.roll_back_to(mark), c.taken_back);
+    EXPECT_EQ(writer.failed(), !c.taken_back);
+    EXPECT_EQ(bytes.find('\0'), std::string::npos);
+    EXPECT_LE(bytes.size(), c.room);
+    EXPECT_TRUE(bytes == expected.substr(0, bytes.size()));
+    if (c.taken_back) {
+      EXPECT_TRUE(bytes == expected);
+    }
+  }
+}
+
+// No memory for the writer thread's spare buffer at a hand-over: with
+// none in flight the lack of memory is thrown and the block stays whole in
+// the buffer, to be written out or taken back; with some in flight the
+// hand-over waits for one of them instead.
+TEST(BackgroundWriter, ABlockForWhichNoSpareCanBeHadStaysWhole) {
+  const std::string first = numbered_lines(0, 1000);  // less than a block
+  const std::string rest = numbered_lines(1000, 200000);
+  std::string expected;
+  {
+    TextWriter writer(std::make_unique<testing::MemoryFile>(expected));
+    writer.write(first);
+    writer.write(rest);
+  }
+  struct Case {
+    const char* what;
+    int spares_before;  // spares made before the one that fails
+    bool takes_back;    // the text after `first` is taken back
+  };
+  const Case cases[] = {
+      {"the first hand-over, written out", 0, false},
+      {"the first hand-over, taken back", 0, true},
+      {"with blocks in flight", 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    auto file = std::make_unique<DetachedFile>(bytes);
+    file->slow = true;
+    TextWriter writer(std::move(file));
+    writer.write(first);
+    const std::uint64_t mark = writer.mark();
+    testing::fail_allocation_of(kTextBlockSize, c.spares_before);
+    bool thrown = false;
+    try {
+      writer.write(rest);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    testing::fail_allocation_of(0);
+    EXPECT_EQ(thrown, c.spares_before == 0);
+    if (c.takes_back) writer.take_back(mark);
+    EXPECT_TRUE(writer.close());
+    if (c.takes_back) {
+      EXPECT_TRUE(bytes == expected.substr(0, mark));
+    } else if (thrown) {
+      // The full buffer, whole, and nothing of the text after it.
+      EXPECT_EQ(bytes.size(), kTextBlockSize);
+      EXPECT_TRUE(bytes == expected.substr(0, kTextBlockSize));
+    } else {
+      EXPECT_TRUE(bytes == expected);
+    }
+  }
 }
 
 }  // namespace

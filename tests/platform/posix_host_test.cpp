@@ -296,6 +296,25 @@ TEST_F(PosixHostTest, FileReadWriteRewindCloseAndIdentity) {
   EXPECT_EQ(host.regular_file_identity("C:\\WORK"), std::nullopt);
 }
 
+// A cut takes bytes away, never adds them: cut past the end (where a
+// write that failed left the file short) it leaves the file as it is, not
+// padded with zeros.
+TEST_F(PosixHostTest, ACutNeverLengthensTheFile) {
+  std::unique_ptr<File> file = host.create("C:\\WORK\\OUT.REP");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->created());
+  ASSERT_TRUE(file->write("0123456789", 10));
+  EXPECT_FALSE(file->cut(4096));
+  EXPECT_EQ(host.read_file(host.c_path("WORK/OUT.REP")), "0123456789");
+  EXPECT_TRUE(file->cut(4));
+  EXPECT_TRUE(file->write("x", 1));
+  EXPECT_EQ(host.read_file(host.c_path("WORK/OUT.REP")), "0123x");
+  EXPECT_TRUE(file->close());
+  file = host.create("C:\\WORK\\OUT.REP");
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(file->created());
+}
+
 TEST_F(PosixHostTest, FileOperationsStopAtAPendingBreak) {
   std::unique_ptr<File> output = host.create("C:\\WORK\\OUT.REP");
   ASSERT_NE(output, nullptr);

@@ -10,33 +10,21 @@
 
 #include "platform/host.h"
 #include "support/fake_host.h"
+#include "support/forwarding_file.h"
 
 namespace calreg::testing {
 
-class FillingCopy final : public File {
+class FillingCopy final : public ForwardingFile {
  public:
-  FillingCopy(std::unique_ptr<File> file, std::size_t room) : file_(std::move(file)), room_(room) {}
-  long read(void* buffer, std::size_t size) override { return file_->read(buffer, size); }
-  bool write(const void* data, std::size_t size) override { return file_->write(data, size); }
-  bool write_at_exit(const void* data, std::size_t size) override {
-    return file_->write_at_exit(data, size);
-  }
+  FillingCopy(std::unique_ptr<File> file, std::size_t room)
+      : ForwardingFile(std::move(file)), room_(room) {}
   int write_detached(const void* data, std::size_t size) override {
     if (written_ > room_) return ENOSPC;
     written_ += size;
-    return file_->write_detached(data, size);
+    return ForwardingFile::write_detached(data, size);
   }
-  long read_at(void* buffer, std::size_t size, std::uint64_t offset) override {
-    return file_->read_at(buffer, size, offset);
-  }
-  bool regular() const override { return true; }
-  bool rewind() override { return file_->rewind(); }
-  bool cut(std::uint64_t size) override { return file_->cut(size); }
-  bool close() override { return file_->close(); }
-  FileIdentity identity() const override { return file_->identity(); }
 
  private:
-  std::unique_ptr<File> file_;
   std::size_t room_;
   std::size_t written_ = 0;
 };

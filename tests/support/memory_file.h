@@ -39,7 +39,8 @@ class MemoryFile : public File {
     return true;
   }
   bool cut(std::uint64_t size) override {
-    if (size < bytes_.size()) bytes_.resize(size);
+    if (size > bytes_.size()) return false;  // never longer
+    bytes_.resize(size);
     position_ = bytes_.size();
     return true;
   }
