@@ -51,6 +51,7 @@ int program_entry(Host& host, const CountryInfo& country,
     return 1;
   host.write_console(ConsoleStream::error, banner());
   write_settings_summary(host, settings);
+  warn_if_alpha_unused(host, settings);
   warn_if_current_directory_named_elsewhere(host);
   warn_if_extension_suggests_other_layout(host, settings, output_name);
   // A report among the names refused as the output may come from a

@@ -28,8 +28,13 @@ bool is_plain_decimal(std::string_view text) {
   return digits;
 }
 
+// The smallest significance level taken: far below any laboratory's, and
+// well inside the range where Student's t in double keeps its digits.
+constexpr double kSmallestAlpha = 1e-10;
+
 void take_alpha(Host& host, std::string_view argument, RunSettings& settings) {
-  const std::string range = "a decimal number A with 0 < A < 0.5 (as in --alpha=0.01)";
+  const std::string range =
+      "a decimal number A with 0.0000000001 <= A < 0.5 (as in --alpha=0.01)";
   if (argument.size() <= kAlpha.size() + 1 || argument[kAlpha.size()] != '=')
     fatal_error(host, "--alpha needs a value: " + range + ".");
   std::string_view text = argument.substr(kAlpha.size() + 1);
@@ -39,9 +44,10 @@ void take_alpha(Host& host, std::string_view argument, RunSettings& settings) {
     std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value);
     read = result.ec == std::errc() && result.ptr == text.data() + text.size();
   }
-  if (!read || !(value > 0 && value < 0.5))
+  if (!read || !(value >= kSmallestAlpha && value < 0.5))
     fatal_error(host, "Invalid --alpha value \"" + std::string(text) + "\": give " + range + ".");
   settings.alpha = value;
+  settings.alpha_given = true;
 }
 
 }  // namespace
@@ -66,8 +72,8 @@ std::string long_options_help() {
          "Long options:\n"
          "  --stats\tCalibration statistics for each report, and each sample's\n"
          "\t\tconfidence interval (+/-) and flag (>CAL, ND, <LOQ, ...).\n"
-         "  --alpha=A\tSignificance level of the statistics, 0 < A < 0.5.\n"
-         "\t\tThe default is 0.05.\n"
+         "  --alpha=A\tSignificance level of the statistics,\n"
+         "\t\t0.0000000001 <= A < 0.5. The default is 0.05.\n"
          "  --plot\tAn SVG picture of each report's calibration, named after\n"
          "\t\tthe report, beside the results file.\n"
          "  --help\tThis text, on the standard output.\n"
@@ -94,6 +100,12 @@ void write_long_option_hint(Host& host, std::string_view argument) {
   std::string meant = long_option_meant(argument);
   if (meant.empty()) return;
   host.write_console(ConsoleStream::error, "Did you mean " + printable_name(meant) + "?\n");
+}
+
+void warn_if_alpha_unused(Host& host, const RunSettings& settings) {
+  if (!settings.alpha_given || settings.statistics || settings.plot) return;
+  host.write_console(ConsoleStream::error,
+                     "\a\t   >>> WARNING: --alpha has no effect without --stats or --plot!\n");
 }
 
 }  // namespace calreg

@@ -16,6 +16,9 @@ namespace calreg {
 // without a valid value.
 bool take_long_option(Host& host, std::string_view argument, RunSettings& settings);
 
+// A warning when --alpha was given without anything it acts on.
+void warn_if_alpha_unused(Host& host, const RunSettings& settings);
+
 // The short list of the long options that --help adds to the usage.
 std::string long_options_help();
 

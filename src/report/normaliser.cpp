@@ -391,6 +391,10 @@ void WorkingCopy::copier_failed() {
 
 bool WorkingCopy::unconfirmed() const { return speculation_ != nullptr; }
 
+void WorkingCopy::take_back_unconfirmed() noexcept {
+  if (speculation_) end_report();
+}
+
 File& WorkingCopy::file() { return reader_ ? static_cast<File&>(*reader_) : *file_; }
 
 void WorkingCopy::finish_reading() {

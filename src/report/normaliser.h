@@ -112,6 +112,10 @@ class WorkingCopy {
   const bool& placeholders_read() const { return placed_so_far_; }
   // Whether a copy made beside the analysis is not yet known complete.
   bool unconfirmed() const;
+  // A report that ends while its copy is unconfirmed, in whatever way,
+  // takes back what it showed: the speculation is let go before its holder
+  // goes. The copy stays. Throws nothing.
+  void take_back_unconfirmed() noexcept;
   // Waits until a copy made beside the analysis is complete; its failure
   // ends the run as above.
   void finish_reading();

@@ -1,11 +1,13 @@
 #include "report/reader.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <new>
 #include <string>
 
 #include "console/fatal.h"
+#include "platform/dos_path.h"
 #include "platform/process_exit.h"
 #include "report/fit.h"
 #include "report/normaliser.h"
@@ -444,6 +446,21 @@ void take_back_report(AnalysisState& state, std::uint64_t mark) {
   state.output.roll_back_to(mark);
 }
 
+// The speculation lives in analyse_report's frame, the copy beyond it:
+// whatever ends the report by an exception, of any kind, the copy lets the
+// speculation go (taking back what the report showed) before the frame
+// does. Once the copy is confirmed this does nothing.
+class SpeculationEnd {
+ public:
+  explicit SpeculationEnd(WorkingCopy& copy) : copy_(copy) {}
+  ~SpeculationEnd() { copy_.take_back_unconfirmed(); }
+  SpeculationEnd(const SpeculationEnd&) = delete;
+  SpeculationEnd& operator=(const SpeculationEnd&) = delete;
+
+ private:
+  WorkingCopy& copy_;
+};
+
 }  // namespace
 
 int analyse_report(AnalysisState& state) {
@@ -467,6 +484,7 @@ int analyse_report(AnalysisState& state) {
   const bool may_speculate = state.working_copy && state.output.can_roll_back();
   int result = 0;
   try {
+    const SpeculationEnd speculation_end(copy);
     if (copy.fill(state.report_path, may_speculate ? &speculation : nullptr)) {
       CopyReader reader{host, copy, TextReader(copy.file()), copy.placeholders_read()};
       result = analyse_open_copy(state, reader);
@@ -484,10 +502,13 @@ int analyse_report(AnalysisState& state) {
     copy.remove();
     throw;
   } catch (const ProcessExit&) {
-    // Whatever ended the run, a copy not yet known complete takes back
-    // what the report showed.
     copy.discard();
     throw;
+  } catch (const std::exception& error) {
+    // A library's failure outside the statistics (which take their own):
+    // a fatal error like any other, never an abort.
+    copy.discard();
+    fatal_error(host, printable_name(state.report_path) + ": " + error.what());
   }
   state.report_start.reset();
   if (!state.working_copy) copy.remove();

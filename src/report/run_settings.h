@@ -16,7 +16,8 @@ struct RunSettings {
   // as it is.
   std::uint16_t statistics = 0;   // --stats
   std::uint16_t plot = 0;         // --plot
-  double alpha = 0.05;            // --alpha, 0 < alpha < 0.5
+  double alpha = 0.05;            // --alpha, 1e-10 <= alpha < 0.5
+  bool alpha_given = false;       // whether --alpha was given
 };
 
 }  // namespace calreg

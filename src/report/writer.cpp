@@ -109,16 +109,34 @@ struct SampleReading {
   ReadingKind kind = ReadingKind::number;
 };
 
-// A concentration shown as n/a is set against no limit: only the flags of
-// why it has none remain.
+// A concentration shown as n/a is set against no limit (sample_flag): only
+// the flags of why it has none remain.
 SampleFlag flag_of(const AnalysisState& state, const SampleReading& reading) {
-  SampleFlag flag = sample_flag(state.statistics, state.line_fitted,
-                                top_concentration(state.table), reading.concentration,
-                                reading.kind);
-  if (std::isfinite(reading.concentration)) return flag;
-  bool why = flag == SampleFlag::no_reading || flag == SampleFlag::comma ||
-             flag == SampleFlag::no_line;
-  return why ? flag : SampleFlag::none;
+  return sample_flag(state.statistics, state.line_fitted, top_concentration(state.table),
+                     reading.concentration, reading.kind);
+}
+
+// A statistic or interval at `precision` decimals, or with as many more as
+// show three significant digits: a nonzero value never reads as 0. Beyond
+// the decimals a field can hold, in scientific notation.
+char* write_significant_field(char* out, double value, int width, int precision) {
+  constexpr int kSignificant = 3;
+  if (value == 0 || !std::isfinite(value)) return write_fixed_field(out, value, width, precision);
+  int leading = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  int decimals = kSignificant - 1 - leading;
+  int shown = precision > kMaxPrecision ? kMaxPrecision : precision;
+  if (decimals <= shown) return write_fixed_field(out, value, width, precision);
+  if (decimals <= kMaxPrecision) return write_fixed_field(out, value, width, decimals);
+  char text[32];
+  std::to_chars_result result = std::to_chars(text, text + sizeof text, value,
+                                              std::chars_format::scientific, kSignificant - 1);
+  std::size_t size = static_cast<std::size_t>(result.ptr - text);
+  if (width > 0 && static_cast<std::size_t>(width) > size) {
+    std::memset(out, ' ', static_cast<std::size_t>(width) - size);
+    out += static_cast<std::size_t>(width) - size;
+  }
+  std::memcpy(out, text, size);
+  return out + size;
 }
 
 // Room the two columns may take beyond the row's own.
@@ -132,13 +150,13 @@ char* write_result_columns(char* out, const AnalysisState& state, const SampleRe
                            bool csv) {
   *out++ = csv ? ',' : '\t';
   // A concentration shown as n/a has no interval either.
-  double interval = std::numeric_limits<double>::quiet_NaN();
-  if (std::isfinite(reading.concentration)) {
-    if (std::optional<double> u = sample_uncertainty(state.statistics, state.line_fitted,
-                                                     reading.kind, reading.absorbance))
-      interval = *u;
-  }
-  out = write_value_field(out, interval, csv ? 0 : 11, state.settings.conc_precision);
+  std::optional<double> interval = sample_uncertainty(
+      state.statistics, state.line_fitted, reading.kind, reading.absorbance, reading.concentration);
+  const int width = csv ? 0 : 11;
+  if (interval)
+    out = write_significant_field(out, *interval, width, state.settings.conc_precision);
+  else
+    out = write_value_field(out, std::numeric_limits<double>::quiet_NaN(), width, 0);
   std::string_view flag = flag_text(flag_of(state, reading));
   if (csv) *out++ = ',';
   if (csv || !flag.empty()) {
@@ -468,18 +486,12 @@ std::string shortest_decimal(double value) {
 }
 
 std::string confidence_percent(double alpha) {
-  // 100 (1 - alpha) has two decimals fewer than alpha: the difference in
-  // double only adds noise beyond them.
-  std::string alpha_text = shortest_decimal(alpha);
-  std::size_t point = alpha_text.find('.');
-  int decimals = point == std::string::npos ? 0 : static_cast<int>(alpha_text.size() - point - 1);
-  std::string text;
-  append_fixed(text, 100 * (1 - alpha), 0, decimals > 2 ? decimals - 2 : 0);
-  if (text.find('.') != std::string::npos) {
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-  }
-  return text;
+  // Ten significant digits: the difference 1 - alpha in double only adds
+  // noise beyond them, and the text stays short at any alpha.
+  char text[32];
+  std::to_chars_result result = std::to_chars(text, text + sizeof text, 100 * (1 - alpha),
+                                              std::chars_format::general, 10);
+  return std::string(text, result.ptr);
 }
 
 namespace {
@@ -487,24 +499,41 @@ namespace {
 // One line of the tabular statistics block, counted and tested for the
 // page like a sample row. A page it begins carries the FILE line; the
 // sample heading that follows on it then only numbers it.
+void begin_block_page(AnalysisState& state) {
+  std::string page = "\fFILE: ";
+  page += c_text(printable_name(state.report_path));
+  page += '\n';
+  state.output.write(page);
+  state.page.line_count = 1;
+  ++state.page.page_number;
+  state.page.page_begun = true;
+}
+
 void write_block_line(AnalysisState& state, const std::string& line) {
-  if (state.settings.paginate && state.page.line_count >= state.settings.page_length) {
-    std::string page = "\fFILE: ";
-    page += c_text(printable_name(state.report_path));
-    page += '\n';
-    state.output.write(page);
-    state.page.line_count = 1;
-    ++state.page.page_number;
-    state.page.page_begun = true;
-  }
+  if (state.settings.paginate && state.page.line_count >= state.settings.page_length)
+    begin_block_page(state);
   state.output.write(line + "\n");
   count_lines(state, 1);
 }
 
-std::string fixed_text(double value, int precision) {
-  std::string text;
-  append_fixed(text, value, 0, precision);
-  return text;
+std::string significant_text(double value, int precision) {
+  char text[kMaxFixedText + 1];
+  return std::string(text, write_significant_field(text, value, 0, precision));
+}
+
+// The shortest text that reads back as the same double ("0.05", "1e-10").
+std::string round_trip_text(double value) {
+  char text[64];
+  std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// The page ends after the block when the sample heading and one row no
+// longer fit on it, as the first sample row of a block without the
+// statistics always does.
+void end_page_unless_a_row_fits(AnalysisState& state) {
+  std::uint16_t needed = static_cast<std::uint16_t>(state.page.line_count + 2);
+  if (state.settings.paginate && needed >= state.settings.page_length) begin_block_page(state);
 }
 
 // Where a calibration does not fit what the calibration method of DIN
@@ -544,25 +573,30 @@ void write_tabular_statistics(AnalysisState& state) {
     write_block_line(state, "Calibration statistics: not available (" +
                                 std::string(gap_text(s.gap)) + ")");
     write_block_line(state, "");
+    end_page_unless_a_row_fits(state);
     return;
   }
   const int precision = state.settings.conc_precision;
   write_block_line(state, "Calibration statistics (alpha = " + shortest_decimal(s.alpha) +
                               ", " + std::to_string(s.freedom) +
                               (s.freedom == 1 ? " degree" : " degrees") + " of freedom)");
-  write_block_line(state, "Residual standard deviation  : " + fixed_text(s.s_y, precision));
-  write_block_line(state, "Method standard deviation    : " + fixed_text(s.s_x0, precision) +
-                              " mg/L");
-  write_block_line(state, "Relative method deviation    : " + fixed_text(s.v_x0, 2) + " %");
-  write_block_line(state, "Decision limit (x_c)         : " + fixed_text(s.x_c, precision) +
-                              " mg/L");
-  write_block_line(state, "Detection limit (x_d)        : " + fixed_text(s.x_d, precision) +
-                              " mg/L");
+  // s(y) is an absorbance.
+  write_block_line(state, "Residual standard deviation  : " +
+                              significant_text(s.s_y, state.settings.abs_precision));
+  write_block_line(state, "Method standard deviation    : " +
+                              significant_text(s.s_x0, precision) + " mg/L");
+  write_block_line(state, "Relative method deviation    : " + significant_text(s.v_x0, 2) +
+                              " %");
+  write_block_line(state, "Decision limit (x_c)         : " +
+                              significant_text(s.x_c, precision) + " mg/L");
+  write_block_line(state, "Detection limit (x_d)        : " +
+                              significant_text(s.x_d, precision) + " mg/L");
   write_block_line(state, "Quantification limit (x_q)   : " +
-                              (s.x_q_found ? fixed_text(s.x_q, precision) + " mg/L"
+                              (s.x_q_found ? significant_text(s.x_q, precision) + " mg/L"
                                            : std::string("not available")));
   write_tabular_notes(state);
   write_block_line(state, "");
+  end_page_unless_a_row_fits(state);
 }
 
 void append_statistic(std::string& out, std::string_view name, const std::string& value,
@@ -577,29 +611,24 @@ void append_statistic(std::string& out, std::string_view name, const std::string
 
 void write_csv_statistics(AnalysisState& state) {
   const CalibrationStatistics& s = state.statistics;
-  const RunSettings& settings = state.settings;
   const bool line = state.line_fitted;
   const bool available = s.available();
-  auto value = [](bool given, double v, int precision) {
-    return given ? fixed_text(v, precision) : std::string();
-  };
+  // Every value as the double it is: a spreadsheet computes with them.
+  auto value = [](bool given, double v) { return given ? round_trip_text(v) : std::string(); };
   std::string out = "\n\"Statistic\",\"Value\",\"Unit\"\n";
   append_statistic(out, "points", std::to_string(s.points), "");
-  append_statistic(out, "slope", value(line, state.fit.slope, settings.conc_precision),
-                   "abs/(mg/L)");
-  append_statistic(out, "intercept", value(line, state.fit.intercept, settings.abs_precision),
-                   "abs");
-  append_statistic(out, "r", value(line, state.fit.correlation, settings.conc_precision), "");
-  append_statistic(out, "alpha", shortest_decimal(s.alpha), "");
+  append_statistic(out, "slope", value(line, state.fit.slope), "abs/(mg/L)");
+  append_statistic(out, "intercept", value(line, state.fit.intercept), "abs");
+  append_statistic(out, "r", value(line, state.fit.correlation), "");
+  append_statistic(out, "alpha", round_trip_text(s.alpha), "");
   append_statistic(out, "degrees of freedom",
                    s.points >= 2 ? std::to_string(s.freedom) : std::string(), "");
-  append_statistic(out, "s(y)", value(available, s.s_y, settings.conc_precision), "abs");
-  append_statistic(out, "s(x0)", value(available, s.s_x0, settings.conc_precision), "mg/L");
-  append_statistic(out, "V(x0)", value(available, s.v_x0, 2), "%");
-  append_statistic(out, "x_c", value(available, s.x_c, settings.conc_precision), "mg/L");
-  append_statistic(out, "x_d", value(available, s.x_d, settings.conc_precision), "mg/L");
-  append_statistic(out, "x_q", value(available && s.x_q_found, s.x_q, settings.conc_precision),
-                   "mg/L");
+  append_statistic(out, "s(y)", value(available, s.s_y), "abs");
+  append_statistic(out, "s(x0)", value(available, s.s_x0), "mg/L");
+  append_statistic(out, "V(x0)", value(available, s.v_x0), "%");
+  append_statistic(out, "x_c", value(available, s.x_c), "mg/L");
+  append_statistic(out, "x_d", value(available, s.x_d), "mg/L");
+  append_statistic(out, "x_q", value(available && s.x_q_found, s.x_q), "mg/L");
   append_csv_notes(out, state);
   state.output.write(out);
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/program.h"
 #include "platform/text_streams.h"
@@ -283,6 +284,41 @@ TEST(BatchFailures, TemporaryDirectoriesAreTriedInOrder) {
   EXPECT_NE(host.read_file(host.c_path("WORK/B7.REP")).find("5-point curve"), std::string::npos);
   EXPECT_FALSE(host.exists(host.c_path("TEMPDIR/CALRE1.$$$")));
   EXPECT_TRUE(std::filesystem::is_symlink(host.c_path("TEMPDIR/CALRE0.$$$")));
+}
+
+// A host whose clock fails, as a library may, from the `fail_at`th reading
+// of it on (the heading of that report).
+class FailingClockHost : public FakeHost {
+ public:
+  int fail_at = 2;
+  LocalTime local_time() override {
+    if (++readings_ >= fail_at) throw std::length_error("clock: no time to tell");
+    return FakeHost::local_time();
+  }
+
+ private:
+  int readings_ = 0;
+};
+
+// A library's exception in a long report, whose copy a thread still makes
+// while the analysis reads it, ends the run as any fatal error does: its
+// name and the library's text, status 1, the blocks before it whole, none
+// of its own, and no copy left. It once left the copy pointing at the
+// analysis's finished frame and ended in an abort or a crash.
+TEST(BatchFailures, ALibraryErrorInALongReportEndsTheRunLikeAFatalError) {
+  FailingClockHost host;
+  host.write_file(host.c_path("WORK/A.TXT"), report(kFive, {"0.100"}));
+  host.write_file(host.c_path("WORK/B.TXT"),
+                  report(kFive, std::vector<std::string>(100000, "0.100")));
+  EXPECT_EQ(run_program(host, {"calreg", "--stats", "*.txt", "all"}), 1);
+  const std::string message = "\n\aC:\\WORK\\B.TXT: clock: no time to tell\n";
+  ASSERT_GE(host.err.size(), message.size());
+  EXPECT_EQ(host.err.substr(host.err.size() - message.size()), message);
+  std::string r = host.read_file(host.c_path("WORK/ALL.REP"));
+  EXPECT_NE(r.find("A.TXT"), std::string::npos);
+  EXPECT_EQ(r.find("B.TXT"), std::string::npos);
+  EXPECT_EQ(r.substr(r.size() - 18), "\r\nEnd of report.\r\n");
+  EXPECT_FALSE(host.exists(host.c_path("WORK/CALRE0.$$$")));
 }
 
 // A results file whose old content cannot be emptied (as a failing disk

@@ -39,7 +39,8 @@ TEST_F(LongOptionsTest, WithoutThemNothingChanges) {
 TEST_F(LongOptionsTest, AlphaTakesDecimalsInsideItsRange) {
   const std::pair<const char*, double> cases[] = {
       {"--alpha=0.05", 0.05}, {"--alpha=.001", 0.001}, {"--alpha=0.4999", 0.4999},
-      {"--alpha=0.10", 0.1},  {"--alpha=0.2", 0.2}};
+      {"--alpha=0.10", 0.1},  {"--alpha=0.2", 0.2}, {"--alpha=0.0000000001", 1e-10},
+      {"--alpha=0.49999999999999", 0.49999999999999}};
   for (const auto& [argument, value] : cases) {
     RunSettings taken;
     EXPECT_TRUE(take_long_option(host, argument, taken));
@@ -53,12 +54,13 @@ TEST_F(LongOptionsTest, AlphaErrorsNameTheOptionAndTheRange) {
   const char* cases[] = {"--alpha",       "--alpha=",      "--alpha=0",      "--alpha=0.5",
                          "--alpha=0.7",   "--alpha=-0.05", "--alpha=5e-2",   "--alpha=0,05",
                          "--alpha=x",     "--alpha=0.05%", "--alpha=.",      "--alpha==0.05",
-                         "--alpha=0.0.1", "--alpha= 0.05", "--alpha=1e-400", "--alpha=nan"};
+                         "--alpha=0.0.1", "--alpha= 0.05", "--alpha=1e-400", "--alpha=nan",
+                         "--alpha=0.00000000009999", "--alpha=0.0000000000000001"};
   for (const char* argument : cases) {
     host.err.clear();
     EXPECT_EQ(parse_to_exit({"batch7", argument}), 1) << argument;
     EXPECT_NE(host.err.find("--alpha"), std::string::npos) << host.err;
-    EXPECT_NE(host.err.find("0 < A < 0.5"), std::string::npos) << host.err;
+    EXPECT_NE(host.err.find("0.0000000001 <= A < 0.5"), std::string::npos) << host.err;
     EXPECT_EQ(host.err.substr(0, 2), "\n\a");
   }
 }

@@ -84,7 +84,7 @@ TEST_F(PlotRunTest, HostileNamesGiveAValidDocumentNeverMarkup) {
   write_host_file(dir / "EVIL.TXT",
                   "OPERATOR             <script>\nBATCH                \"&amp;<b>'\nSAMPLE\n"
                   "BLANK       0                 0\nSTANDARD 1  1                 0.1\n"
-                  "STANDARD 2  2                 0.2\nSAMPLE\n-\n"
+                  "STANDARD 2  2                 0.21\nSAMPLE\n-\n"
                   "X<svg onload=                 0.15\nA&B\"C'D<E>F                   0.05\n"
                   "Z]]><!--                      0.11\n");
   RunResult r = run({"--plot", "--stats", "evil"});

@@ -3,6 +3,7 @@
 // cases, every flag, and the errors of the options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -118,17 +119,17 @@ TEST_F(StatisticsRunTest, CommaSeparatedTableAndColumns) {
                                       "",
                                       "\"Statistic\",\"Value\",\"Unit\"",
                                       "\"points\",5,\"\"",
-                                      "\"slope\",0.28227,\"abs/(mg/L)\"",
-                                      "\"intercept\",0.004,\"abs\"",
-                                      "\"r\",0.99987,\"\"",
+                                      "\"slope\",0.28227272629737854,\"abs/(mg/L)\"",
+                                      "\"intercept\",0.00431817676872015,\"abs\"",
+                                      "\"r\",0.9998701214790344,\"\"",
                                       "\"alpha\",0.05,\"\"",
                                       "\"degrees of freedom\",3,\"\"",
-                                      "\"s(y)\",0.00420,\"abs\"",
-                                      "\"s(x0)\",0.01486,\"mg/L\"",
-                                      "\"V(x0)\",2.01,\"%\"",
-                                      "\"x_c\",0.04161,\"mg/L\"",
-                                      "\"x_d\",0.08321,\"mg/L\"",
-                                      "\"x_q\",0.16368,\"mg/L\"",
+                                      "\"s(y)\",0.004195964511130662,\"abs\"",
+                                      "\"s(x0)\",0.01486493099362989,\"mg/L\"",
+                                      "\"V(x0)\",2.00877445698063,\"%\"",
+                                      "\"x_c\",0.04160688139063394,\"mg/L\"",
+                                      "\"x_d\",0.08321376278126788,\"mg/L\"",
+                                      "\"x_q\",0.1636800199583173,\"mg/L\"",
                                       "\"note\",,\"the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.\"",
                                       "",
                                       "\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"",
@@ -176,7 +177,7 @@ TEST_F(StatisticsRunTest, CommaSeparatedFileReadsBackInR) {
                   "stats <- read.csv(text = lines[first:(at - 2)])\n"
                   "samples <- read.csv(text = lines[at:length(lines)])\n"
                   "stopifnot(nrow(stats) == 13, is.numeric(stats$Value),\n"
-                  "          stats$Value[stats$Statistic == 'x_c'] == 0.04161,\n"
+                  "          stats$Value[stats$Statistic == 'x_c'] == 0.04160688139063394,\n"
                   "          nrow(samples) == 5, is.numeric(samples$Abs),\n"
                   "          is.numeric(samples$Calc.Conc.), is.numeric(samples[[4]]),\n"
                   "          identical(samples$Flag[1:4], c('<LOQ', '', '>CAL', 'ND')))\n");
@@ -329,6 +330,131 @@ TEST_F(StatisticsRunTest, AlphaOfOnePercent) {
   EXPECT_EQ(block[10], "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (99 %)\tFlag");
 }
 
+// At the smallest alpha taken, every digit asked for agrees with a
+// 60-digit reference from the float points (mpmath). The quantile of
+// 1 - alpha was wrong from the seventh significant digit.
+TEST_F(StatisticsRunTest, TheSmallestAlphaKeepsEveryDigit) {
+  write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
+  RunResult r = run({"--stats", "--alpha=0.0000000001", "/P3:10", "cal5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> block = lines_from(file("CAL5.REP"), "Calibration statistics");
+  ASSERT_GE(block.size(), 13u);
+  EXPECT_EQ(block[0], "Calibration statistics (alpha = 0.0000000001, 3 degrees of freedom)");
+  EXPECT_EQ(block[1], "Residual standard deviation  : 0.00420");      // 0.0041959645111
+  EXPECT_EQ(block[2], "Method standard deviation    : 0.0148649310 mg/L");
+  EXPECT_EQ(block[4], "Decision limit (x_c)         : 39.3510484871 mg/L");
+  EXPECT_EQ(block[5], "Detection limit (x_d)        : 78.7020969743 mg/L");
+  EXPECT_EQ(block[6], "Quantification limit (x_q)   : not available");
+  EXPECT_EQ(block[9], "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (99.99999999 %)\tFlag");
+  EXPECT_EQ(block[11], "LOW         \t\t     0.031\t0.0945249796\t48.6716049379\tND");
+  EXPECT_EQ(block[12].substr(block[12].find("\t4")), "\t46.3963160418\tND");
+}
+
+// The crash that once emptied the results file: an alpha below the range
+// is refused before anything is opened, on a long report too.
+TEST_F(StatisticsRunTest, AnAlphaBelowTheRangeLeavesEveryFileAsItWas) {
+  std::vector<std::pair<std::string, std::string>> many(40000, {"S", "0.302"});
+  write_host_file(dir / "LONG.TXT", make_report(kFive, many));
+  write_host_file(dir / "LONG.REP", "yesterday's results\r\n");
+  fs::create_directory(dir / "tmp");
+  RunResult r = run_calreg_in(dir.path(), {"--stats", "--alpha=0.0000000000000001", "long"},
+                              {{"TMP", dir / "tmp"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Invalid --alpha value \"0.0000000000000001\""), std::string::npos)
+      << r.err;
+  EXPECT_EQ(file("LONG.REP"), "yesterday's results\r\n");
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  r = run_calreg_in(dir.path(), {"--stats", "--alpha=0.0000000001", "long"},
+                    {{"TMP", dir / "tmp"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(file("LONG.REP").find("+/- (99.99999999 %)"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// Statistics whose limits would be false: an ill-conditioned calibration
+// (its refit is not the line the concentrations come from) and points on
+// the line (every limit 0, so 0.001 would be "quantified").
+TEST_F(StatisticsRunTest, FalseLimitsAreNotAvailable) {
+  write_host_file(dir / "OFFSET.TXT",
+                  read_host_file(std::string(CALREG_FIXTURES) + "/offset_blank.txt"));
+  RunResult r = run({"--stats", "offset"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Ill-conditioned calibration"), std::string::npos);
+  EXPECT_EQ(lines_from(file("OFFSET.REP"), "Calibration"),
+            (std::vector<std::string>{
+                "Calibration statistics: not available (an ill-conditioned calibration)", "",
+                "", "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
+                "======\t\t\t==========\t=================\t==========\t====",
+                "S1          \t\t     0.500\t   50.02293\t        n/a", "", "End of report."}));
+
+  write_host_file(dir / "EXACT.TXT",
+                  make_report({{"BLANK", "0", "0"},
+                               {"STANDARD 1", "2", "0.100"},
+                               {"STANDARD 2", "4", "0.200"}},
+                              {{"LOW", "0.001"}, {"ZERO", "0"}, {"MID", "0.150"}}));
+  r = run({"--stats", "exact"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_from(file("EXACT.REP"), "Calibration"),
+            (std::vector<std::string>{
+                "Calibration statistics: not available (no scatter about the line)", "", "",
+                "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
+                "======\t\t\t==========\t=================\t==========\t====",
+                "LOW         \t\t     0.001\t    0.02000\t        n/a",
+                "ZERO        \t\t     0.000\t   -0.00000\t        n/a",
+                "MID         \t\t     0.150\t    3.00000\t        n/a", "", "End of report."}));
+  ASSERT_EQ(run({"/C", "--stats", "exact"}).status, 0);
+  std::vector<std::string> table = lines_from(file("EXACT.CSV"), "\"s(y)\"");
+  ASSERT_GE(table.size(), 6u);
+  EXPECT_EQ(table[0], "\"s(y)\",,\"abs\"");
+  EXPECT_EQ(table[3], "\"x_c\",,\"mg/L\"");
+}
+
+// With /F and a page length of 25 to 31 the first page once ran to three
+// lines past its length: the sample heading came after the block unchecked.
+TEST_F(StatisticsRunTest, NoPageRunsPastItsLength) {
+  std::vector<std::pair<std::string, std::string>> many(80, {"S", "0.302"});
+  // Without the header fields, whose line ends add lines of their own.
+  std::string report = make_report(kFive, many);
+  write_host_file(dir / "CAL5.TXT", report.substr(report.find("SAMPLE")));
+  for (int length = 25; length <= 31; ++length) {
+    SCOPED_TRACE(length);
+    RunResult r = run({"/F", "/L" + std::to_string(length), "--stats", "cal5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string results = file("CAL5.REP");
+    std::size_t start = 0;
+    int pages = 0;
+    while (start < results.size()) {
+      std::size_t next = results.find('\f', start + 1);
+      std::size_t end = next == std::string::npos ? results.size() : next;
+      std::string page = results.substr(start, end - start);
+      EXPECT_LE(std::count(page.begin(), page.end(), '\n'), length + 1) << page;
+      start = end;
+      ++pages;
+    }
+    EXPECT_GE(pages, 3);
+  }
+}
+
+// --alpha alone is told, and changes nothing else.
+TEST_F(StatisticsRunTest, AlphaWithoutStatisticsOrPictureIsTold) {
+  write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
+  const std::string warning =
+      "\a\t   >>> WARNING: --alpha has no effect without --stats or --plot!\n";
+  RunResult plain = run({"cal5", "plain"});
+  RunResult alone = run({"--alpha=0.01", "cal5", "alone"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(plain.err.find("--alpha"), std::string::npos);
+  EXPECT_EQ(alone.err.find(warning), plain.err.size()) << alone.err;
+  EXPECT_EQ(alone.err.substr(0, plain.err.size()), plain.err);
+  EXPECT_EQ(mask_report_time(file("ALONE.REP")), mask_report_time(file("PLAIN.REP")));
+  for (const char* option : {"--stats", "--plot"}) {
+    RunResult used = run({"--alpha=0.01", option, "cal5"});
+    EXPECT_EQ(used.status, 0) << used.err;
+    EXPECT_EQ(used.err.find("--alpha"), std::string::npos) << used.err;
+  }
+}
+
 TEST_F(StatisticsRunTest, OptionErrorsStopBeforeAnythingIsCreated) {
   struct Case {
     std::string argument;
@@ -339,6 +465,7 @@ TEST_F(StatisticsRunTest, OptionErrorsStopBeforeAnythingIsCreated) {
       {"--alpha=0.5", "Invalid --alpha value \"0.5\""},
       {"--alpha=0", "Invalid --alpha value \"0\""},
       {"--alpha=abc", "Invalid --alpha value \"abc\""},
+      {"--alpha=0.0000000000000001", "Invalid --alpha value \"0.0000000000000001\""},
       {"--stat", "Unknown option: --stat"},
       {"--plots", "Unknown option: --plots"},
   };
@@ -350,7 +477,7 @@ TEST_F(StatisticsRunTest, OptionErrorsStopBeforeAnythingIsCreated) {
     EXPECT_EQ(r.err.substr(0, 2), "\n\a") << c.argument;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     if (c.argument.rfind("--alpha", 0) == 0) {
-      EXPECT_NE(r.err.find("0 < A < 0.5"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("0.0000000001 <= A < 0.5"), std::string::npos) << r.err;
     }
   }
   std::vector<std::string> left;

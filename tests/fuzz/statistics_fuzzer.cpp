@@ -1,9 +1,16 @@
 // Any bytes as a calibration and its samples, raw float bits included
-// (infinities, NaNs, subnormals, the largest floats), through the fit, the
-// statistics, the results rows with their intervals and flags, and the
-// picture. Checked for every input:
-// - available statistics are finite, with x_d = 2 x_c and limits >= 0;
-// - every interval written is a finite number >= 0;
+// (infinities, NaNs, subnormals, the largest floats), at any significance
+// level (the option's whole range, or any double at all), with a quantile
+// that may throw as a library does, through the fit, the statistics, the
+// results rows with their intervals and flags, and the picture. Checked
+// for every input:
+// - available statistics are finite, with 0 < alpha < 0.5, s(y) > 0,
+//   x_d = 2 x_c and limits >= 0; a quantile that throws leaves them
+//   unavailable, never the run ended;
+// - the confidence level's text is short;
+// - every interval written is a finite number >= 0, for a finite result;
+// - a result that is not finite is flagged only for its reading or line,
+//   and a finite one at or below x_c is ND;
 // - every LF of the results follows a CR;
 // - the picture is one whole document, no attribute holds "nan" or "inf",
 //   and no title holds markup.
@@ -14,7 +21,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
+
+#include <boost/math/policies/error_handling.hpp>
 
 #include "console/country.h"
 #include "platform/text_streams.h"
@@ -55,12 +65,63 @@ struct Input {
   bool done() const { return at >= size; }
 };
 
+// The significance level: half the time in the option's range, log-scaled
+// from 1e-10 to just below 0.5; else any double's bits.
+double alpha_of(Input& input) {
+  const std::uint8_t kind = input.byte();
+  if (!(kind & 0x80)) {
+    double alpha = 1e-10 * std::pow(0.5 / 1e-10, (kind & 0x7F) / 127.0);
+    return alpha < 0.5 ? alpha : std::nextafter(0.5, 0.0);
+  }
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = bits << 8 | input.byte();
+  double alpha;
+  std::memcpy(&alpha, &bits, sizeof alpha);
+  return alpha;
+}
+
+// The quantile the statistics take, now and then one that fails as the
+// library's may.
+int failing_quantile = 0;
+double fuzz_quantile(double freedom, double upper) {
+  switch (failing_quantile) {
+    case 1: throw std::overflow_error("Overflow Error");
+    case 2: throw boost::math::evaluation_error("Evaluation Error");
+    case 3: throw std::domain_error("Domain Error");
+    default: return calreg::student_t_upper_quantile(freedom, upper);
+  }
+}
+
 void check_statistics(const calreg::CalibrationStatistics& s) {
+  if (failing_quantile != 0)
+    check(s.gap != calreg::StatisticsGap::none, "a failing quantile leaves no statistics");
   if (!s.available()) return;
+  check(s.alpha > 0 && s.alpha < 0.5, "statistics only inside the range of alpha");
   const double values[] = {s.s_y, s.s_x0, s.v_x0, s.x_c, s.x_d, s.t1, s.t2};
   for (double v : values) check(std::isfinite(v), "available statistics are finite");
+  check(s.s_y > 0, "available statistics have scatter");
   check(s.x_c >= 0 && s.x_d == 2 * s.x_c, "x_d is twice x_c, both >= 0");
-  if (s.x_q_found) check(std::isfinite(s.x_q) && s.x_q >= 0, "x_q finite and >= 0");
+  if (s.x_q_found) check(std::isfinite(s.x_q) && s.x_q > 0, "x_q finite and > 0");
+  check(calreg::confidence_percent(s.alpha).size() <= 12, "confidence level text is short");
+}
+
+void check_sample(const calreg::AnalysisState& state, float concentration,
+                  calreg::ReadingKind kind, const std::optional<double>& u) {
+  using calreg::SampleFlag;
+  const calreg::CalibrationStatistics& s = state.statistics;
+  SampleFlag flag = calreg::sample_flag(s, state.line_fitted,
+                                        calreg::top_concentration(state.table), concentration,
+                                        kind);
+  if (u) check(std::isfinite(*u) && *u >= 0, "interval finite and >= 0");
+  if (!std::isfinite(concentration)) {
+    check(!u, "no interval for a result that is not finite");
+    check(flag == SampleFlag::none || flag == SampleFlag::no_reading ||
+              flag == SampleFlag::comma || flag == SampleFlag::no_line,
+          "a result that is not finite has only the flags of its reading or line");
+  } else if (s.available() && state.line_fitted && kind == calreg::ReadingKind::number &&
+             concentration <= s.x_c && !(concentration > calreg::top_concentration(state.table))) {
+    check(flag == SampleFlag::not_detected, "a result at or below x_c is ND");
+  }
 }
 
 void check_picture(const std::string& svg) {
@@ -97,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.conc_precision = static_cast<std::int16_t>(1 + (mode >> 5) % 8);
   settings.statistics = 1;
   settings.plot = 1;
-  settings.alpha = 0.001 + 0.498 * input.byte() / 255.0;
+  settings.alpha = alpha_of(input);
 
   calreg::testing::StubHost host;
   calreg::CountryInfo country;
@@ -109,7 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.report_path = "C:\\WORK\\R.TXT";
 
   calreg::write_report_heading(state);
-  const int count = input.byte() % 6;
+  // The count of points; the rest of its byte picks the quantile.
+  const std::uint8_t count_byte = input.byte();
+  const int count = count_byte % 6;
+  const int quantile_kind = count_byte / 6 % 8;
+  failing_quantile = quantile_kind < 5 ? 0 : quantile_kind - 4;
   calreg::CalibrationTable& table = state.table;
   table.point_count = 0;
   for (int i = 0; i < count; ++i) {
@@ -124,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               table.point_count) != 0;
   calreg::write_equation_line(state);
   state.statistics = calreg::calibration_statistics(table, state.line_fitted, mode == 0xFF,
-                                                    settings.alpha);
+                                                    settings.alpha, fuzz_quantile);
   check_statistics(state.statistics);
   calreg::write_statistics_block(state);
   calreg::write_sample_heading(state);
@@ -132,9 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     float absorbance = input.number();
     auto kind = static_cast<calreg::ReadingKind>(input.byte() % 5);
     float concentration = calreg::sample_concentration(absorbance, fit);
-    if (std::optional<double> u = calreg::sample_uncertainty(state.statistics,
-                                                             state.line_fitted, kind, absorbance))
-      check(std::isfinite(*u) && *u >= 0, "interval finite and >= 0");
+    check_sample(state, concentration, kind,
+                 calreg::sample_uncertainty(state.statistics, state.line_fitted, kind,
+                                            absorbance, concentration));
     calreg::write_sample_row(state, "S-1         ", absorbance, concentration, kind);
   }
   calreg::write_report_end(state);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "report/normaliser.h"
 #include "support/fake_host.h"
 #include "support/memory_file.h"
 
@@ -58,6 +59,44 @@ TEST_F(ReaderTest, AStandardWithoutAUsableReadingIsRecordedForItsReportOnly) {
       {blank + "STANDARD 1  1.000             0.100\r\n", false},  // after one that had it
   };
   for (const Case& c : cases) EXPECT_EQ(unread_after(c.calibration), c.unread) << c.calibration;
+}
+
+// Not a std::exception, nor any kind the analysis names.
+struct Unforeseen {};
+
+class UnforeseenClockHost : public testing::FakeHost {
+ public:
+  LocalTime local_time() override { throw Unforeseen{}; }
+};
+
+// Whatever kind of exception leaves the analysis of a long report, whose
+// copy a thread makes while it is read, the copy lets go of the report's
+// speculation first: the console lines held are dropped, the rows taken
+// back, and nothing points into the analysis's finished frame.
+TEST(ReaderFailures, AnyExceptionLetsALongReportsSpeculationGoFirst) {
+  UnforeseenClockHost host;
+  std::string long_report = "SAMPLE\r\nBLANK       0.000             0.000\r\n"
+                            "STANDARD 1  1.000             0.100\r\nSAMPLE\r\n-\r\n";
+  for (int i = 0; i < 100000; ++i) long_report += "S1" + std::string(28, ' ') + "0.1\r\n";
+  host.write_file(host.c_path("WORK/LONG.TXT"), long_report);
+  RunSettings settings;
+  CountryInfo country;
+  TextWriter output(host.create("C:\\WORK\\OUT.REP"));
+  output.write("before\n");
+  AnalysisState state(host, settings, country, output);
+  ASSERT_TRUE(output.can_roll_back());
+  WorkingCopy copy(host);
+  state.working_copy = &copy;
+  state.report_path = "C:\\WORK\\LONG.TXT";
+
+  EXPECT_THROW(analyse_report(state), Unforeseen);
+  EXPECT_FALSE(copy.unconfirmed());
+  state.console.write(ConsoleStream::error, "after\n");
+  EXPECT_EQ(host.err, "after\n");  // no longer held
+  copy.remove();
+  EXPECT_TRUE(output.close());
+  EXPECT_EQ(host.read_file(host.c_path("WORK/OUT.REP")), "before\r\n");
+  EXPECT_FALSE(host.exists(host.c_path("WORK/CALRE0.$$$")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // not-available cases, and the block across a page boundary.
 #include "report/writer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,14 @@ class WriterStatisticsTest : public testing::MemoryAnalysisTest {
                        s.kind);
     }
     write_report_end(state_);
+  }
+
+  // The statistics of the five points, as write_block computes them.
+  static CalibrationStatistics statistics_of_five() {
+    CalibrationTable table;
+    table.point_count = 0;
+    for (const Point& p : kFivePoints) table.points[table.point_count++] = {p.concentration, p.absorbance};
+    return calibration_statistics(table, true, false, 0.05);
   }
 
   // The text from the first line that begins with `from`.
@@ -180,9 +189,12 @@ TEST_F(WriterStatisticsTest, ShortestTexts) {
   const std::pair<double, const char*> alphas[] = {
       {0.05, "0.05"}, {0.01, "0.01"}, {0.001, "0.001"}, {0.1, "0.1"}, {0.025, "0.025"}};
   for (const auto& [alpha, text] : alphas) EXPECT_EQ(shortest_decimal(alpha), text);
+  // The level rounded to ten significant digits, whatever alpha is.
   const std::pair<double, const char*> levels[] = {
       {0.05, "95"}, {0.01, "99"}, {0.001, "99.9"}, {0.1, "90"}, {0.025, "97.5"},
-      {0.0001, "99.99"}, {0.3, "70"}, {0.12345, "87.655"}};
+      {0.0001, "99.99"}, {0.3, "70"}, {0.12345, "87.655"}, {1e-10, "99.99999999"},
+      {1.234e-10, "99.99999999"}, {1e-15, "100"}, {0.4999999999999, "50"},
+      {0.333333333333, "66.66666667"}, {0.0123456789012, "98.76543211"}};
   for (const auto& [alpha, text] : levels) EXPECT_EQ(confidence_percent(alpha), text);
 }
 
@@ -239,22 +251,36 @@ TEST_F(WriterStatisticsTest, CommaSeparatedTableAndColumns) {
   settings_.csv_output = 1;
   write_block(kFivePoints, kFourSamples);
   std::string all = text();
+  // Every value in the shortest text that reads back as its double, at
+  // any precision; only the interval column follows the concentrations'.
+  settings_.abs_precision = 3;
+  settings_.conc_precision = 2;
+  bytes_.clear();
+  write_block(kFivePoints, kFourSamples);
+  std::string few = text();
+  auto table_of = [](const std::string& text) {
+    std::size_t start = text.find("\"Statistic\"");
+    return text.substr(start, text.find("\n\n\"Sample\"") - start);
+  };
+  EXPECT_EQ(table_of(few), table_of(all));
+  EXPECT_NE(few.find("\"LOW         \",0.031,0.09,0.0552,\"<LOQ\"\n"), std::string::npos)
+      << few;
   EXPECT_EQ(all.substr(all.find("\"STANDARD 4\"")),
             "\"STANDARD 4\",0.566,2.00000\n"
             "\n"
             "\"Statistic\",\"Value\",\"Unit\"\n"
             "\"points\",5,\"\"\n"
-            "\"slope\",0.28227,\"abs/(mg/L)\"\n"
-            "\"intercept\",0.004,\"abs\"\n"
-            "\"r\",0.99987,\"\"\n"
+            "\"slope\",0.28227272629737854,\"abs/(mg/L)\"\n"
+            "\"intercept\",0.00431817676872015,\"abs\"\n"
+            "\"r\",0.9998701214790344,\"\"\n"
             "\"alpha\",0.05,\"\"\n"
             "\"degrees of freedom\",3,\"\"\n"
-            "\"s(y)\",0.00420,\"abs\"\n"
-            "\"s(x0)\",0.01486,\"mg/L\"\n"
-            "\"V(x0)\",2.01,\"%\"\n"
-            "\"x_c\",0.04161,\"mg/L\"\n"
-            "\"x_d\",0.08321,\"mg/L\"\n"
-            "\"x_q\",0.16368,\"mg/L\"\n"
+            "\"s(y)\",0.004195964511130662,\"abs\"\n"
+            "\"s(x0)\",0.01486493099362989,\"mg/L\"\n"
+            "\"V(x0)\",2.00877445698063,\"%\"\n"
+            "\"x_c\",0.04160688139063394,\"mg/L\"\n"
+            "\"x_d\",0.08321376278126788,\"mg/L\"\n"
+            "\"x_q\",0.1636800199583173,\"mg/L\"\n"
             "\"note\",,\"the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.\"\n"
             "\n"
             "\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"\n"
@@ -320,6 +346,109 @@ TEST_F(WriterStatisticsTest, NotesWhereTheCalibrationDoesNotFitTheMethod) {
            (end = block.find('\n', at)) != std::string::npos && end > at; at = end + 1)
         notes += block.substr(at, end + 1 - at);
       EXPECT_EQ(notes, expected) << block;
+    }
+  }
+}
+
+// Few decimals never round a statistic or an interval to 0: they widen
+// to three significant digits. s(y) is an absorbance.
+TEST_F(WriterStatisticsTest, FewDecimalsStillShowThreeSignificantDigits) {
+  settings_.abs_precision = 3;
+  settings_.conc_precision = 2;
+  write_block(kFivePoints, kFourSamples);
+  EXPECT_EQ(from("Calibration"),
+            "Calibration statistics (alpha = 0.05, 3 degrees of freedom)\n"
+            "Residual standard deviation  : 0.00420\n"
+            "Method standard deviation    : 0.0149 mg/L\n"
+            "Relative method deviation    : 2.01 %\n"
+            "Decision limit (x_c)         : 0.0416 mg/L\n"
+            "Detection limit (x_d)        : 0.0832 mg/L\n"
+            "Quantification limit (x_q)   : 0.164 mg/L\n"
+            "Note: the top standard is more than 10 times x_d: the limits of DIN 32645 apply "
+            "to a calibration near the blank.\n"
+            "\n"
+            "\n"
+            "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\n"
+            "======\t\t\t==========\t=================\t==========\t====\n"
+            "LOW         \t\t     0.031\t       0.09\t     0.0552\t<LOQ\n"
+            "MID         \t\t     0.302\t       1.05\t     0.0527\n"
+            "HIGH        \t\t     0.700\t       2.46\t     0.0728\t>CAL\n"
+            "ZERO        \t\t     0.000\t      -0.02\t     0.0564\tND\n"
+            "\n"
+            "End of report.\n");
+}
+
+TEST_F(WriterStatisticsTest, TinyStatisticsKeepTheirDigitsAtAnyPrecision) {
+  struct Case {
+    double value;
+    int precision;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.5, 2, "0.500"},           {123.456, 2, "123.46"},     {0.00123456, 5, "0.00123"},
+      {0.000999999, 5, "0.001000"}, {0.5, 40, "0.5000000000000000000000000000000000000000"},
+      {4.2e-38, 30, "0.0000000000000000000000000000000000000420"},
+      {4.2e-39, 30, "4.20e-39"},    {4.2e-45, 5, "4.20e-45"},   {4.2e-45, 99, "4.20e-45"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    bytes_.clear();
+    settings_.conc_precision = static_cast<std::int16_t>(c.precision);
+    state_.statistics = statistics_of_five();
+    state_.statistics.x_c = c.value;
+    write_statistics_block(state_);
+    EXPECT_NE(text().find("Decision limit (x_c)         : " + std::string(c.text) + " mg/L\n"),
+              std::string::npos)
+        << text();
+  }
+}
+
+// A result beyond the float range is no concentration (n/a): no
+// interval, and no flag (it once had a finite interval, and -inf was ND).
+TEST_F(WriterStatisticsTest, ANonFiniteResultHasNoIntervalAndNoFlag) {
+  write_block(kFivePoints, {{"FAR BELOW   ", -3e38f}, {"FAR ABOVE   ", 3e38f}});
+  for (const char* name : {"\nFAR BELOW   ", "\nFAR ABOVE   "}) {
+    std::string all = text();
+    std::size_t at = all.find(name);
+    ASSERT_NE(at, std::string::npos) << all;
+    std::string row = all.substr(at + 1, all.find('\n', at + 1) - at - 1);
+    const std::string end = "\t        n/a\t        n/a";  // no flag after them
+    ASSERT_GE(row.size(), end.size());
+    EXPECT_EQ(row.substr(row.size() - end.size()), end) << row;
+  }
+  settings_.csv_output = 1;
+  bytes_.clear();
+  write_block(kFivePoints, {{"FAR BELOW   ", -3e38f}});
+  EXPECT_NE(text().find(",,,\"\"\n"), std::string::npos) << text();
+}
+
+// The sample heading and its first row always share a page, as without
+// the statistics: no page runs past its length and one counted line.
+TEST_F(WriterStatisticsTest, NoPageRunsOverAfterTheBlock) {
+  settings_.paginate = 1;
+  const std::vector<Point> two_points(kFivePoints.begin(), kFivePoints.begin() + 2);
+  for (const std::vector<Point>* points : {&kFivePoints, &two_points}) {
+    for (std::uint16_t length = 25; length <= 40; ++length) {
+      SCOPED_TRACE(std::to_string(points->size()) + " points, page length " +
+                   std::to_string(length));
+      bytes_.clear();
+      settings_.page_length = length;
+      write_block(*points, std::vector<Sample>(60, {"S           ", 0.302f}));
+      std::string all = text();
+      std::size_t start = 0;
+      while (start < all.size()) {
+        std::size_t next = all.find('\f', start + 1);
+        std::string page = all.substr(start, next == std::string::npos ? next : next - start);
+        EXPECT_LE(std::count(page.begin(), page.end(), '\n'), length + 1) << page;
+        std::size_t heading = page.find("======\t\t\t");
+        // A heading is followed by a row, or by the end line alone.
+        if (heading != std::string::npos) {
+          EXPECT_TRUE(page.find("\nS           ", heading) != std::string::npos ||
+                      page.find("\nEnd of report.", heading) != std::string::npos)
+              << page;
+        }
+        start = next == std::string::npos ? all.size() : next;
+      }
     }
   }
 }
