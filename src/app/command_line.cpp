@@ -90,7 +90,10 @@ void take_file_name(Host& host, const std::string& argument,
   if (argument.empty()) fatal_error(host, "Empty argument.");
   if (given) {
     if (given->count == 0) given->report_argument = argument;
-    if (given->count == 1) given->output_named = split_path(argument).has_name;
+    if (given->count == 1) {
+      given->output_argument = argument;
+      given->output_named = split_path(argument).has_name;
+    }
     ++given->count;
   }
   std::string* slot = nullptr;

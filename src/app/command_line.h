@@ -15,6 +15,7 @@ namespace calreg {
 // How the file names were given, for the hints after a failure.
 struct GivenNames {
   std::string report_argument;  // the report-file argument as typed
+  std::string output_argument;  // the output-file argument as typed
   int count = 0;                // file-name arguments, the ignored ones too
   bool output_named = false;    // the second one has a name part of its own
 };

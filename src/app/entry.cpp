@@ -39,6 +39,17 @@ void warn_if_extension_suggests_other_layout(Host& host, const RunSettings& sett
                                   "values.\n");
 }
 
+// An output name that spells a long option with one dash is a typo that
+// still gives a results file: the user is told what was meant.
+void warn_if_output_spells_long_option(Host& host, const GivenNames& given) {
+  const std::string meant = long_option_meant(given.output_argument);
+  if (meant.empty()) return;
+  host.write_console(ConsoleStream::error,
+                     printable_name(given.output_argument) +
+                         " is taken as the results file's name; did you mean " +
+                         printable_name(meant) + "?\n");
+}
+
 }  // namespace
 
 int program_entry(Host& host, const CountryInfo& country,
@@ -54,6 +65,7 @@ int program_entry(Host& host, const CountryInfo& country,
   warn_if_alpha_unused(host, settings);
   warn_if_current_directory_named_elsewhere(host);
   warn_if_extension_suggests_other_layout(host, settings, output_name);
+  warn_if_output_spells_long_option(host, given);
   // A report among the names refused as the output may come from a
   // pattern the shell expanded.
   const bool names_may_be_expanded = given.count > 2 || given.output_named;

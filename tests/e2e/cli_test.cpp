@@ -134,6 +134,13 @@ TEST_F(CliTest, ASingleDashLongOptionSaysWhatWasMeant) {
   EXPECT_FALSE(std::filesystem::exists(dir / "B7.SVG"));
   EXPECT_NE(read_host_file(dir / "B7.REP").find("S1          \t\t     0.150\t    1.50000"),
             std::string::npos);
+  // As the output name it still names the results file, and is told.
+  RunResult output = run({"b7", "-stats"});
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_NE(output.err.find("-stats is taken as the results file's name; did you mean --stats?\n"),
+            std::string::npos)
+      << output.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "-STATS.REP"));
   // The names that spell no long option keep their usual message alone.
   RunResult other = run({"-x"});
   EXPECT_EQ(other.err.find("Did you mean"), std::string::npos) << other.err;
