@@ -130,9 +130,17 @@ void read_page_length(std::string_view argument, RunSettings& settings) {
 }
 
 // The banner, then the licence, as GNU tools print theirs.
+// Text on the standard output that is the whole job: it succeeds only when
+// it got there.
+[[noreturn]] void end_after_shown_text(Host& host) {
+  if (host.console_written(ConsoleStream::output)) throw ProcessExit{0};
+  host.write_console(ConsoleStream::error, "\n\aError writing the standard output!\n");
+  throw ProcessExit{1};
+}
+
 [[noreturn]] void show_version(Host& host) {
   host.write_console(ConsoleStream::output, banner() + "License: MIT\n");
-  throw ProcessExit{0};
+  end_after_shown_text(host);
 }
 
 }  // namespace
@@ -187,7 +195,7 @@ std::string usage_lines() {
   text.replace(text.find(kSynopsis), kSynopsis.size(), kLongSynopsis);
   host.write_console(ConsoleStream::output,
                      text + long_options_help() + "\n" + banner());
-  throw ProcessExit{0};
+  end_after_shown_text(host);
 }
 
 // After the usage that -help shows: what was meant.

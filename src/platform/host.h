@@ -199,6 +199,9 @@ class Host {
   // Console. A stream whose write fails is written no more; the run goes
   // on, and the error number stays the run's.
   virtual void write_console(ConsoleStream stream, std::string_view text) = 0;
+  // Whether every write to the stream so far went through: for output that
+  // is the whole job, such as --help and --version.
+  virtual bool console_written(ConsoleStream) const { return true; }
   virtual int screen_width() = 0;           // columns; 80 without a terminal
   virtual bool console_is_utf8() = 0;
   virtual bool output_is_terminal() = 0;

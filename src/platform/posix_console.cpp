@@ -40,6 +40,10 @@ void PosixHost::write_console(ConsoleStream stream, std::string_view text) {
   if (error != 0) quiet = true;
 }
 
+bool PosixHost::console_written(ConsoleStream stream) const {
+  return stream == ConsoleStream::output ? !output_quiet_ : !error_quiet_;
+}
+
 int PosixHost::screen_width() {
   for (int fd : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
     struct winsize size {};

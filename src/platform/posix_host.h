@@ -52,6 +52,7 @@ class PosixHost : public Host {
   LocalTime local_time() override;
   CountryQuery query_country() override;
   void write_console(ConsoleStream stream, std::string_view text) override;
+  bool console_written(ConsoleStream stream) const override;
   int screen_width() override;
   bool console_is_utf8() override;
   bool output_is_terminal() override;

@@ -172,6 +172,21 @@ TEST_F(CliTest, VersionGoesToStandardOutputWithSuccess) {
   EXPECT_EQ(r.status, 0);
 }
 
+// The text of --help and --version is the whole job: a standard output
+// that takes none of it is a failure, told on the standard error.
+TEST_F(CliTest, HelpAndVersionFailWhenTheirTextIsNotWritten) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    RunOptions options;
+    options.arguments = {option};
+    options.directory = dir.path();
+    options.stdout_file = "/dev/full";
+    RunResult r = run_calreg(options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\n\aError writing the standard output!\n");
+  }
+}
+
 TEST_F(CliTest, SummaryFollowsTheSwitches) {
   struct Case {
     std::vector<std::string> args;
