@@ -19,35 +19,15 @@
 #include "console/country.h"
 #include "layouts/fixed_text.h"
 #include "layouts/plot.h"
+#include "layouts/writer_parts.h"
 #include "platform/dos_path.h"
 #include "reading/fields.h"
 
 namespace calreg {
 
+using namespace writer_parts;
+
 namespace {
-
-// One line of 41 characters under the title.
-constexpr std::string_view kResultsNotice = "Least-squares results from an AAS report.";
-static_assert(kResultsNotice.size() == 41);
-
-constexpr std::uint16_t kHeadingLines = 13;
-
-// A text as "%s" writes it: up to its first NUL.
-std::string_view c_text(std::string_view text) {
-  return text.substr(0, text.find('\0'));
-}
-
-// "%*s" with a one-blank text: the field's width in blanks, at least one;
-// a negative width left-justifies, which gives as many blanks.
-void append_centring(std::string& out, int width) {
-  long blanks = std::labs(static_cast<long>(width));
-  if (blanks < 1) blanks = 1;
-  out.append(static_cast<std::size_t>(blanks), ' ');
-}
-
-int floor_half(long value) {
-  return static_cast<int>(value >= 0 ? value / 2 : -((-value + 1) / 2));
-}
 
 // A value the reader could not give is not finite (NaN): the tabular
 // layout shows "n/a" in the field's width, the comma-separated one an
@@ -82,6 +62,10 @@ void append_row(std::string& out, const AnalysisState& state, std::string_view n
   out += '\n';
 }
 
+}  // namespace
+
+namespace writer_parts {
+
 // Spreadsheets read a doubled quote inside a quoted field as one quote.
 void append_quoted(std::string& out, std::string_view text) {
   out += '"';
@@ -91,6 +75,10 @@ void append_quoted(std::string& out, std::string_view text) {
   }
   out += '"';
 }
+
+}  // namespace writer_parts
+
+namespace {
 
 void append_csv_row(std::string& out, const AnalysisState& state, std::string_view name,
                     float absorbance, float concentration) {
@@ -117,6 +105,10 @@ SampleFlag flag_of(const AnalysisState& state, const SampleReading& reading) {
                      reading.concentration, reading.kind);
 }
 
+}  // namespace
+
+namespace writer_parts {
+
 // A statistic or interval at `precision` decimals, or with as many more as
 // show three significant digits: a nonzero value never reads as 0. Beyond
 // the decimals a field can hold, in scientific notation.
@@ -139,6 +131,10 @@ char* write_significant_field(char* out, double value, int width, int precision)
   std::memcpy(out, text, size);
   return out + size;
 }
+
+}  // namespace writer_parts
+
+namespace {
 
 // Room the two columns may take beyond the row's own.
 constexpr std::size_t kResultColumns = 2 + kMaxFixedText + 11 + 10;
@@ -218,6 +214,19 @@ char* write_kept_columns(char* out, const AnalysisState& state, const SampleRead
   }
   return out;
 }
+
+}  // namespace
+
+namespace writer_parts {
+
+void forget_kept_columns() {
+  // The sample columns kept so far belong to another calibration.
+  if (++statistics_serial == 0) statistics_serial = 1;
+}
+
+}  // namespace writer_parts
+
+namespace {
 
 void append_result_columns(std::string& out, const AnalysisState& state,
                            const SampleReading& reading, bool csv) {
@@ -331,63 +340,7 @@ std::string& row_text() {
   return text;
 }
 
-void count_lines(AnalysisState& state, int lines) {
-  state.page.line_count = static_cast<std::uint16_t>(state.page.line_count + lines);
-}
-
 }  // namespace
-
-namespace {
-
-long centring_width(const AnalysisState& state) {
-  return state.settings.paginate ? 80 : state.host.screen_width();
-}
-
-int offset_in(long width, std::string_view text) {
-  return floor_half(width) - floor_half(static_cast<long>(text.size()));
-}
-
-}  // namespace
-
-int centre_offset(const AnalysisState& state, std::string_view text) {
-  return offset_in(centring_width(state), text);
-}
-
-void write_report_heading(AnalysisState& state) {
-  if (state.settings.csv_output) {
-    state.output.write("\"Standard\",\"Abs\",\"Conc\"\n");
-    return;
-  }
-  std::string out;
-  if (state.settings.paginate) out += '\f';
-  // One look at the screen for both lines: each look asks the terminal.
-  const long width = centring_width(state);
-  append_centring(out, offset_in(width, kResultsTitle));
-  out += kResultsTitle;
-  out += '\n';
-  append_centring(out, offset_in(width, kResultsNotice));
-  out += kResultsNotice;
-  out += "\n\n";
-
-  const ReportHeader& header = state.header;
-  out += "\nREPORT FILE: ";
-  out += c_text(printable_name(state.report_path));
-  out += "\nREPORT TIME: ";
-  out += format_time_stamp(state.country, state.host.local_time());
-  out += "\nOPERATOR   : ";
-  out += c_text(header.operator_name);
-  out += "\nBATCH DATE : ";
-  out += c_text(header.batch_date);
-  out += "\nBATCH      : ";
-  out += c_text(header.batch_name);
-  out += "\n\n";
-  out += "\nStandard\t\tAbsorbance\tConc (mg/L)\n========\t\t==========\t===========\n";
-  state.output.write(out);
-
-  state.page.line_count = kHeadingLines;
-  state.page.page_number = 0;
-  state.page.page_begun = false;
-}
 
 void write_standard_row(AnalysisState& state, std::string_view name,
                         float absorbance, float concentration, bool unread) {
@@ -406,37 +359,6 @@ void write_standard_row(AnalysisState& state, std::string_view name,
   append_row(out, state, name, absorbance, concentration);
   state.output.write(out);
   count_lines(state, 1);
-}
-
-void write_sample_heading(AnalysisState& state) {
-  const bool statistics = state.settings.statistics != 0;
-  if (state.settings.csv_output) {
-    state.output.write(statistics ? "\n\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"\n"
-                                  : "\n\"Sample\",\"Abs\",\"Calc Conc.\"\n");
-    return;
-  }
-  ++state.page.page_number;
-  std::string out;
-  std::string page_text;
-  if (state.settings.paginate && state.page.page_number > 1) {
-    page_text = "\t\tPage " + std::to_string(state.page.page_number);
-    if (!state.page.page_begun) {
-      out += "\fFILE: ";
-      out += c_text(printable_name(state.report_path));
-      out += '\n';
-      state.page.line_count = 1;
-    }
-  }
-  state.page.page_begun = false;
-  out += "\nSample\t\t\tAbsorbance\tCalc. Conc (mg/L)";
-  if (statistics) out += "\t+/- (" + confidence_percent(state.settings.alpha) + " %)\tFlag";
-  out += page_text;
-  out += "\n======\t\t\t==========\t=================";
-  if (statistics) out += "\t==========\t====";
-  out += '\n';
-  state.output.write(out);
-  // The heading's leading empty line is not counted.
-  count_lines(state, 2);
 }
 
 void write_sample_row(AnalysisState& state, std::string_view name,
@@ -467,183 +389,6 @@ void write_sample_row(AnalysisState& state, std::string_view name,
     state.output.write(out);
   }
   if (!csv) count_lines(state, 1);
-}
-
-void write_report_end(AnalysisState& state) {
-  if (state.settings.csv_output) return;
-  std::uint16_t needed = static_cast<std::uint16_t>(state.page.line_count + 2);
-  if (state.settings.paginate && needed >= state.settings.page_length) {
-    write_sample_heading(state);
-  }
-  state.output.write("\nEnd of report.\n");
-}
-
-std::string shortest_decimal(double value) {
-  char text[64];
-  std::to_chars_result result =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-  if (result.ec != std::errc()) return std::to_string(value);
-  return std::string(text, result.ptr);
-}
-
-std::string confidence_percent(double alpha) {
-  // Ten significant digits: the difference 1 - alpha in double only adds
-  // noise beyond them, and the text stays short at any alpha.
-  char text[32];
-  std::to_chars_result result = std::to_chars(text, text + sizeof text, 100 * (1 - alpha),
-                                              std::chars_format::general, 10);
-  return std::string(text, result.ptr);
-}
-
-namespace {
-
-// One line of the tabular statistics block, counted and tested for the
-// page like a sample row. A page it begins carries the FILE line; the
-// sample heading that follows on it then only numbers it.
-void begin_block_page(AnalysisState& state) {
-  std::string page = "\fFILE: ";
-  page += c_text(printable_name(state.report_path));
-  page += '\n';
-  state.output.write(page);
-  state.page.line_count = 1;
-  ++state.page.page_number;
-  state.page.page_begun = true;
-}
-
-void write_block_line(AnalysisState& state, const std::string& line) {
-  if (state.settings.paginate && state.page.line_count >= state.settings.page_length)
-    begin_block_page(state);
-  state.output.write(line + "\n");
-  count_lines(state, 1);
-}
-
-std::string significant_text(double value, int precision) {
-  char text[kMaxFixedText + 1];
-  return std::string(text, write_significant_field(text, value, 0, precision));
-}
-
-// The shortest text that reads back as the same double ("0.05", "1e-10").
-std::string round_trip_text(double value) {
-  char text[64];
-  std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
-// The page ends after the block when the sample heading and one row no
-// longer fit on it, as the first sample row of a block without the
-// statistics always does.
-void end_page_unless_a_row_fits(AnalysisState& state) {
-  std::uint16_t needed = static_cast<std::uint16_t>(state.page.line_count + 2);
-  if (state.settings.paginate && needed >= state.settings.page_length) begin_block_page(state);
-}
-
-// Where a calibration does not fit what the calibration method of DIN
-// 32645 assumes, the limits are still given, with a note under them.
-std::vector<std::string> statistics_notes(const AnalysisState& state) {
-  const CalibrationStatistics& s = state.statistics;
-  std::vector<std::string> notes;
-  if (!s.available()) return notes;
-  if (s.freedom < 3)
-    notes.push_back("N - 2 = " + std::to_string(s.freedom) +
-                    (s.freedom == 1 ? " degree" : " degrees") +
-                    " of freedom: the limits mean little.");
-  if (static_cast<double>(top_concentration(state.table)) > 10 * s.x_d)
-    notes.push_back("the top standard is more than 10 times x_d: the limits of DIN 32645 "
-                    "apply to a calibration near the blank.");
-  return notes;
-}
-
-void write_tabular_notes(AnalysisState& state) {
-  for (const std::string& note : statistics_notes(state)) write_block_line(state, "Note: " + note);
-}
-
-// A note's row keeps the value column for numbers: its text stands in the
-// last field.
-void append_csv_notes(std::string& out, const AnalysisState& state) {
-  for (const std::string& note : statistics_notes(state)) {
-    append_quoted(out, "note");
-    out += ",,";
-    append_quoted(out, note);
-    out += '\n';
-  }
-}
-
-void write_tabular_statistics(AnalysisState& state) {
-  const CalibrationStatistics& s = state.statistics;
-  if (!s.available()) {
-    write_block_line(state, "Calibration statistics: not available (" +
-                                std::string(gap_text(s.gap)) + ")");
-    write_block_line(state, "");
-    end_page_unless_a_row_fits(state);
-    return;
-  }
-  const int precision = state.settings.conc_precision;
-  write_block_line(state, "Calibration statistics (alpha = " + shortest_decimal(s.alpha) +
-                              ", " + std::to_string(s.freedom) +
-                              (s.freedom == 1 ? " degree" : " degrees") + " of freedom)");
-  // s(y) is an absorbance.
-  write_block_line(state, "Residual standard deviation  : " +
-                              significant_text(s.s_y, state.settings.abs_precision));
-  write_block_line(state, "Method standard deviation    : " +
-                              significant_text(s.s_x0, precision) + " mg/L");
-  write_block_line(state, "Relative method deviation    : " + significant_text(s.v_x0, 2) +
-                              " %");
-  write_block_line(state, "Decision limit (x_c)         : " +
-                              significant_text(s.x_c, precision) + " mg/L");
-  write_block_line(state, "Detection limit (x_d)        : " +
-                              significant_text(s.x_d, precision) + " mg/L");
-  write_block_line(state, "Quantification limit (x_q)   : " +
-                              (s.x_q_found ? significant_text(s.x_q, precision) + " mg/L"
-                                           : std::string("not available")));
-  write_tabular_notes(state);
-  write_block_line(state, "");
-  end_page_unless_a_row_fits(state);
-}
-
-void append_statistic(std::string& out, std::string_view name, const std::string& value,
-                      std::string_view unit) {
-  append_quoted(out, name);
-  out += ',';
-  out += value;
-  out += ',';
-  append_quoted(out, unit);
-  out += '\n';
-}
-
-void write_csv_statistics(AnalysisState& state) {
-  const CalibrationStatistics& s = state.statistics;
-  const bool line = state.line_fitted;
-  const bool available = s.available();
-  // Every value as the double it is: a spreadsheet computes with them.
-  auto value = [](bool given, double v) { return given ? round_trip_text(v) : std::string(); };
-  std::string out = "\n\"Statistic\",\"Value\",\"Unit\"\n";
-  append_statistic(out, "points", std::to_string(s.points), "");
-  append_statistic(out, "slope", value(line, state.fit.slope), "abs/(mg/L)");
-  append_statistic(out, "intercept", value(line, state.fit.intercept), "abs");
-  append_statistic(out, "r", value(line, state.fit.correlation), "");
-  append_statistic(out, "alpha", round_trip_text(s.alpha), "");
-  append_statistic(out, "degrees of freedom",
-                   s.points >= 2 ? std::to_string(s.freedom) : std::string(), "");
-  append_statistic(out, "s(y)", value(available, s.s_y), "abs");
-  append_statistic(out, "s(x0)", value(available, s.s_x0), "mg/L");
-  append_statistic(out, "V(x0)", value(available, s.v_x0), "%");
-  append_statistic(out, "x_c", value(available, s.x_c), "mg/L");
-  append_statistic(out, "x_d", value(available, s.x_d), "mg/L");
-  append_statistic(out, "x_q", value(available && s.x_q_found, s.x_q), "mg/L");
-  append_csv_notes(out, state);
-  state.output.write(out);
-}
-
-}  // namespace
-
-void write_statistics_block(AnalysisState& state) {
-  if (!state.settings.statistics) return;
-  // The sample columns kept so far belong to another calibration.
-  if (++statistics_serial == 0) statistics_serial = 1;
-  if (state.settings.csv_output)
-    write_csv_statistics(state);
-  else
-    write_tabular_statistics(state);
 }
 
 }  // namespace calreg
