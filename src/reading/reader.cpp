@@ -17,25 +17,13 @@
 #include "reading/normaliser.h"
 #include "reading/placeholder.h"
 #include "reading/reading_warnings.h"
+#include "reading/report_lines.h"
 
 namespace calreg {
 
+using namespace report_lines;
+
 namespace {
-
-constexpr std::size_t kLineChars = 255;
-constexpr std::size_t kSampleLineChars = 254;
-
-// The fields of a line: a calibration line's name in 10 columns, a
-// sample's in 12; the concentration begins in columns 12 to 29, the
-// absorbance at column 30.
-constexpr std::size_t kCalibrationNameWidth = 10;
-constexpr std::size_t kSampleNameWidth = 12;
-constexpr std::size_t kConcentrationColumn = 12;
-constexpr std::size_t kLastConcentrationStart = 29;
-constexpr std::size_t kAbsorbanceColumn = 30;
-
-// What a row shows for a value it cannot give: the writer's "n/a".
-constexpr float kNotAvailable = std::numeric_limits<float>::quiet_NaN();
 
 constexpr char kFewStandards[] = "\a\t   >>> WARNING: Less than 5 standards!\n";
 constexpr char kNoRegression[] =
@@ -45,55 +33,6 @@ constexpr char kIllConditioned[] =
 constexpr char kCalibrationAsSamples[] =
     "\a\t   >>> WARNING: BLANK or STANDARD lines read as samples!\n";
 constexpr char kNoSamples[] = "\a\t   >>> WARNING: No samples!\n";
-constexpr char kWarningStart[] = "\a\t   >>> WARNING: ";
-constexpr char kBeyondFour[] =
-    "\a\t   >>> WARNING: Standards beyond STANDARD 4 are not read!\n";
-constexpr char kLoneCr[] =
-    "\a\t   >>> WARNING: The report's lines end in CR alone: it cannot be read as lines!\n";
-
-// The cleaned copy being read, with what a read error needs to end the run.
-struct CopyReader {
-  Host& host;
-  WorkingCopy& copy;
-  TextReader text;
-  // Whether the copy read so far holds any: most reports are ASCII.
-  const bool& placeholders;
-  // Whether a line read so far ended in its LF.
-  bool line_feed_read = false;
-
-  // The next line; false at the end of the copy. A read error is no end:
-  // it ends the run, so that a block is never cut short unnoticed.
-  bool next(std::string_view& line, std::size_t max_chars) {
-    if (text.read_line(line, max_chars)) {
-      line_feed_read |= line.back() == '\n';
-      return true;
-    }
-    if (text.failed()) {
-      copy.discard();
-      fatal_file_error(host, copy.name());
-    }
-    return false;
-  }
-};
-
-// Every line test looks through the placeholders of characters outside
-// ASCII, and so sees the line as the report's ASCII text alone.
-bool begins_with(std::string_view line, std::string_view key) {
-  return begins_with_key(line, key);
-}
-
-bool contains(std::string_view line, std::string_view word) {
-  if (holds_placeholder(line)) return without_placeholders(line).find(word) != std::string::npos;
-  return line.find(word) != std::string_view::npos;
-}
-
-// The text from `column` on, at most `width` characters; empty when the
-// line ends before the column.
-std::string field_at(std::string_view line, std::size_t column, std::size_t width) {
-  if (column >= line.size()) return {};
-  return shown_text(line.substr(column, width));
-}
-
 bool is_ascii_alnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -127,154 +66,6 @@ SampleLine sample_line_kind(std::string_view line) {
     if (no_key) return SampleLine::sample;
   }
   return classify_line(line);
-}
-
-// A name field: the first `width` characters of the line, its
-// placeholders shown as "?". A line that ends within them (at its LF or at
-// the end of the copy) gives its text, padded with blanks to the width: a
-// name never holds the line end.
-std::string_view name_field(std::string_view line, std::size_t width, bool placeholders,
-                            std::string& shown) {
-  std::string_view name = line.substr(0, width);
-  if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
-  if (name.size() < width) {
-    shown = shown_text(name);
-    shown.resize(width, ' ');
-    return shown;
-  }
-  if (placeholders && holds_placeholder(name)) {
-    shown = shown_text(name);
-    return shown;
-  }
-  return name;
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
-
-// The unit that a line gives the concentrations in: the text in the
-// parentheses after "CONC" (either case), blanks around it dropped; empty
-// when the line names none.
-std::string_view concentration_unit(std::string_view line) {
-  for (std::size_t at = 0; at + 4 <= line.size(); ++at) {
-    if (!equal_ignoring_case(line.substr(at, 4), "CONC")) continue;
-    std::size_t open = at + 4;
-    while (open < line.size() && is_blank(line[open])) ++open;
-    if (open >= line.size() || line[open] != '(') continue;
-    std::size_t close = line.find(')', open + 1);
-    if (close == std::string_view::npos) continue;
-    std::string_view unit = line.substr(open + 1, close - open - 1);
-    while (!unit.empty() && is_blank(unit.front())) unit.remove_prefix(1);
-    while (!unit.empty() && is_blank(unit.back())) unit.remove_suffix(1);
-    return unit;
-  }
-  return {};
-}
-
-// What the reading of the calibration passed over, for the warnings about
-// its standards and its unit after the calibration.
-struct CalibrationScan {
-  bool passed[10] = {};      // a line of STANDARD n (1 to 9) was passed over
-  int standards_read = 0;
-  bool blank_read = false;
-  bool in_samples = false;   // a SAMPLE line after the header was passed over
-  int repeated = 0;          // the first standard read that appears again
-  bool beyond_four = false;  // STANDARD 5 to 9 after STANDARD 4
-  int out_of_order = 0;      // the standard found only before the one before it
-  std::string unit;          // the first unit other than mg/L
-
-  void note_unit(std::string_view line) {
-    if (!unit.empty()) return;
-    std::string_view given = concentration_unit(line);
-    if (!given.empty() && !equal_ignoring_case(given, "mg/L"))
-      unit = shown_line_start(given, given.size());
-  }
-
-  // A line that a search of the calibration lines passed over.
-  void note_passed(std::string_view line) {
-    if (begins_with(line, "SAMPLE")) {
-      in_samples = true;
-      return;
-    }
-    if (!blank_read && !in_samples) note_unit(line);
-    if (!begins_with(line, "STANDARD ")) return;
-    int n = 0;
-    for (int d = 1; d <= 9 && n == 0; ++d) {
-      if (begins_with(line, "STANDARD " + std::to_string(d))) n = d;
-    }
-    if (n == 0) return;
-    passed[n] = true;
-    if (in_samples) return;
-    if (n <= standards_read && repeated == 0) repeated = n;
-    if (standards_read == 4 && n >= 5) beyond_four = true;
-  }
-};
-
-int read_report_header(AnalysisState& state, CopyReader& copy, CalibrationScan& scan) {
-  ReportHeader& header = state.header;
-  header = ReportHeader{};
-  std::string_view line;
-  while (copy.next(line, kLineChars)) {
-    if (contains(line, "OPERATOR"))
-      header.operator_name = field_at(line, 21, 12);
-    else if (contains(line, "DATE"))
-      header.batch_date = field_at(line, 21, 8);
-    else if (contains(line, "BATCH"))
-      header.batch_name = field_at(line, 21, 12);
-    if (begins_with(line, "SAMPLE")) {
-      scan.note_unit(line);
-      break;
-    }
-  }
-  return !header.operator_name.empty() || !header.batch_date.empty() ||
-         !header.batch_name.empty();
-}
-
-float shown_value(const Reading& reading) {
-  return is_usable(reading.kind) ? reading.value : kNotAvailable;
-}
-
-int read_standard_line(AnalysisState& state, CopyReader& copy, ReadingWarnings& warnings,
-                       CalibrationScan& scan, std::string_view key) {
-  std::string_view line;
-  for (;;) {
-    if (!copy.next(line, kLineChars)) return 0;
-    if (begins_with(line, key)) break;
-    scan.note_passed(line);
-  }
-
-  std::string shown;
-  const std::string name(name_field(line, kCalibrationNameWidth, true, shown));
-  Reading concentration = read_field(line, kConcentrationColumn, kLastConcentrationStart);
-  Reading absorbance{0, ReadingKind::number};
-  if (begins_with(line, "BLANK")) {
-    // The BLANK's absorbance is 0 by design, and a missing concentration
-    // is its natural 0; a decimal comma is worth a word, and its digits
-    // are kept.
-    scan.blank_read = true;
-    if (concentration.kind == ReadingKind::no_number) concentration.kind = ReadingKind::number;
-    warnings.check(ReadingField::concentration, name, concentration);
-    if (concentration.kind == ReadingKind::decimal_comma) concentration.kind = ReadingKind::number;
-  } else {
-    scan.standards_read = state.table.point_count;
-    absorbance = read_field(line, kAbsorbanceColumn);
-    warnings.check(ReadingField::concentration, name, concentration);
-    warnings.check(ReadingField::absorbance, name, absorbance);
-  }
-  const bool unread = !is_usable(concentration.kind) || !is_usable(absorbance.kind);
-  if (unread) state.calibration_unread = true;
-  state.table.points[state.table.point_count] = {concentration.value, absorbance.value};
-  write_standard_row(state, name, shown_value(absorbance), shown_value(concentration), unread);
-  return 1;
 }
 
 bool skip_to_section_line(CopyReader& copy) {
@@ -345,61 +136,6 @@ SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings
     table.accepted = 1;
   }
   return table;
-}
-
-// The calibration lines: the BLANK, then STANDARD 1 to 4 in order. Returns
-// whether all five were found.
-bool read_calibration(AnalysisState& state, CopyReader& copy, ReadingWarnings& warnings,
-                      CalibrationScan& scan) {
-  CalibrationTable& table = state.table;
-  table.point_count = 0;
-  if (!read_standard_line(state, copy, warnings, scan, "BLANK")) return false;
-  table.point_count = 1;
-  while (table.point_count < 5) {
-    std::string key = "STANDARD " + std::to_string(table.point_count);
-    if (!read_standard_line(state, copy, warnings, scan, key)) {
-      // The search read to the end: a line of this standard passed over
-      // before stood ahead of the one before it.
-      if (scan.passed[table.point_count]) scan.out_of_order = table.point_count;
-      return false;
-    }
-    ++table.point_count;
-  }
-  return true;
-}
-
-// After STANDARD 4 the rest of the calibration section, up to the sample
-// section, for a repeated STANDARD 4 and standards beyond it; and, while
-// no line has ended in LF, the rest of the copy, to tell lines that end in
-// CR alone. The sample section is found afresh from the start.
-void finish_calibration_scan(CopyReader& copy, CalibrationScan& scan, bool all_read) {
-  std::string_view line;
-  if (all_read) {
-    while (copy.next(line, kLineChars)) {
-      if (begins_with(line, "SAMPLE")) break;
-      scan.note_passed(line);
-    }
-  }
-  while (!copy.line_feed_read && copy.next(line, kLineChars)) {
-  }
-}
-
-void write_calibration_notes(HeldConsole& console, const CalibrationScan& scan,
-                             const CopyReader& copy) {
-  const std::string start = kWarningStart;
-  if (scan.out_of_order != 0)
-    console.write(ConsoleStream::error, start + "STANDARD " + std::to_string(scan.out_of_order) +
-                                            " is out of order: it and the standards after it"
-                                            " are not read!\n");
-  if (scan.repeated != 0)
-    console.write(ConsoleStream::error, start + "STANDARD " + std::to_string(scan.repeated) +
-                                            " appears more than once: the first is read!\n");
-  if (scan.beyond_four) console.write(ConsoleStream::error, kBeyondFour);
-  if (!scan.unit.empty())
-    console.write(ConsoleStream::error, start + "The report gives concentrations in " +
-                                            scan.unit + ": they are shown as mg/L!\n");
-  if (!copy.line_feed_read && copy.text.dropped_cr())
-    console.write(ConsoleStream::error, kLoneCr);
 }
 
 int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
