@@ -10,12 +10,6 @@ namespace calreg::report_lines {
 
 namespace {
 
-constexpr char kWarningStart[] = "\a\t   >>> WARNING: ";
-constexpr char kBeyondFour[] =
-    "\a\t   >>> WARNING: Standards beyond STANDARD 4 are not read!\n";
-constexpr char kLoneCr[] =
-    "\a\t   >>> WARNING: The report's lines end in CR alone: it cannot be read as lines!\n";
-
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -131,24 +125,6 @@ void finish_calibration_scan(CopyReader& copy, CalibrationScan& scan, bool all_r
   }
   while (!copy.line_feed_read && copy.next(line, kLineChars)) {
   }
-}
-
-void write_calibration_notes(HeldConsole& console, const CalibrationScan& scan,
-                             const CopyReader& copy) {
-  const std::string start = kWarningStart;
-  if (scan.out_of_order != 0)
-    console.write(ConsoleStream::error, start + "STANDARD " + std::to_string(scan.out_of_order) +
-                                            " is out of order: it and the standards after it"
-                                            " are not read!\n");
-  if (scan.repeated != 0)
-    console.write(ConsoleStream::error, start + "STANDARD " + std::to_string(scan.repeated) +
-                                            " appears more than once: the first is read!\n");
-  if (scan.beyond_four) console.write(ConsoleStream::error, kBeyondFour);
-  if (!scan.unit.empty())
-    console.write(ConsoleStream::error, start + "The report gives concentrations in " +
-                                            scan.unit + ": they are shown as mg/L!\n");
-  if (!copy.line_feed_read && copy.text.dropped_cr())
-    console.write(ConsoleStream::error, kLoneCr);
 }
 
 }  // namespace calreg::report_lines

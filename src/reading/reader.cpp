@@ -33,6 +33,12 @@ constexpr char kIllConditioned[] =
 constexpr char kCalibrationAsSamples[] =
     "\a\t   >>> WARNING: BLANK or STANDARD lines read as samples!\n";
 constexpr char kNoSamples[] = "\a\t   >>> WARNING: No samples!\n";
+constexpr char kWarningStart[] = "\a\t   >>> WARNING: ";
+constexpr char kBeyondFour[] =
+    "\a\t   >>> WARNING: Standards beyond STANDARD 4 are not read!\n";
+constexpr char kLoneCr[] =
+    "\a\t   >>> WARNING: The report's lines end in CR alone: it cannot be read as lines!\n";
+
 bool is_ascii_alnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -136,6 +142,24 @@ SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings
     table.accepted = 1;
   }
   return table;
+}
+
+void write_calibration_notes(HeldConsole& console, const CalibrationScan& scan,
+                             const CopyReader& copy) {
+  const std::string start = kWarningStart;
+  if (scan.out_of_order != 0)
+    console.write(ConsoleStream::error, start + "STANDARD " + std::to_string(scan.out_of_order) +
+                                            " is out of order: it and the standards after it"
+                                            " are not read!\n");
+  if (scan.repeated != 0)
+    console.write(ConsoleStream::error, start + "STANDARD " + std::to_string(scan.repeated) +
+                                            " appears more than once: the first is read!\n");
+  if (scan.beyond_four) console.write(ConsoleStream::error, kBeyondFour);
+  if (!scan.unit.empty())
+    console.write(ConsoleStream::error, start + "The report gives concentrations in " +
+                                            scan.unit + ": they are shown as mg/L!\n");
+  if (!copy.line_feed_read && copy.text.dropped_cr())
+    console.write(ConsoleStream::error, kLoneCr);
 }
 
 int analyse_open_copy(AnalysisState& state, CopyReader& copy) {

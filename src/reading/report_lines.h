@@ -162,7 +162,4 @@ bool read_calibration(AnalysisState& state, CopyReader& copy, ReadingWarnings& w
 // CR alone. The sample section is found afresh from the start.
 void finish_calibration_scan(CopyReader& copy, CalibrationScan& scan, bool all_read);
 
-void write_calibration_notes(HeldConsole& console, const CalibrationScan& scan,
-                             const CopyReader& copy);
-
 }  // namespace calreg::report_lines
