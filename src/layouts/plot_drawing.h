@@ -205,8 +205,9 @@ int step_exponent(double step);
 // the exponent without its plus sign and leading zeros: "1.5e30", "2e-14".
 std::string scientific_text(double value, int decimals);
 // The labels of ticks `step` apart: fixed notation when every label fits
-// in kMaxFixedLabel characters, else scientific notation, with as many
-// digits as the step needs, so that no two labels read alike.
+// in kMaxFixedLabel characters, else scientific notation; one notation and
+// as many digits in every label, as many as the step needs, so that no two
+// labels read alike.
 std::vector<std::string> tick_labels(const std::vector<double>& values, double step);
 // Ticks over `range` drawn across `pixels`, about `wanted` of them, spaced
 // so that their labels keep apart: along the axis by their width

@@ -149,8 +149,9 @@ std::string scientific_text(double value, int decimals) {
 }
 
 // The labels of ticks `step` apart: fixed notation when every label fits
-// in kMaxFixedLabel characters, else scientific notation, with as many
-// digits as the step needs, so that no two labels read alike.
+// in kMaxFixedLabel characters, else scientific notation; either way one
+// notation and as many digits in every label of the axis, as many as the
+// step needs, so that no two labels read alike.
 std::vector<std::string> tick_labels(const std::vector<double>& values, double step) {
   std::vector<std::string> labels;
   int decimals = std::clamp(-step_exponent(step), 0, kMaxPrecision);
@@ -160,17 +161,18 @@ std::vector<std::string> tick_labels(const std::vector<double>& values, double s
     fits = fits && labels.back().size() <= kMaxFixedLabel;
   }
   if (fits) return labels;
+  // The digits the largest value needs to tell ticks a step apart.
+  int top_exponent = step_exponent(step);
+  for (double v : values) {
+    if (v != 0)
+      top_exponent = std::max(top_exponent,
+                              static_cast<int>(std::floor(std::log10(std::fabs(v)) + 1e-12)));
+  }
+  int significant = top_exponent - step_exponent(step) + 1;
   for (int extra = 0; extra < 17; ++extra) {
     labels.clear();
-    for (double v : values) {
-      if (v == 0) {
-        labels.push_back("0");
-        continue;
-      }
-      int exponent = static_cast<int>(std::floor(std::log10(std::fabs(v)) + 1e-12));
-      int digits = std::clamp(exponent - step_exponent(step) + extra, 0, 16);
-      labels.push_back(scientific_text(v, digits));
-    }
+    int digits = std::clamp(significant - 1 + extra, 0, 16);
+    for (double v : values) labels.push_back(v == 0 ? "0" : scientific_text(v, digits));
     bool distinct = std::adjacent_find(labels.begin(), labels.end()) == labels.end();
     if (distinct) break;
   }

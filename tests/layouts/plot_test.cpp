@@ -180,7 +180,8 @@ std::vector<std::string> axis_labels(const std::string& svg, bool concentration)
 }
 
 // Tick labels in fixed notation as long as that takes at most eight
-// characters, else in scientific notation, and never two alike.
+// characters, else in scientific notation, one notation and as many
+// digits on an axis, and never two alike.
 TEST(PlotTicks, LabelsStayShortAndTellEveryTickApart) {
   struct Case {
     double base;
@@ -192,7 +193,7 @@ TEST(PlotTicks, LabelsStayShortAndTellEveryTickApart) {
       {0, 1, false, "2"},           {0, 1e-4, false, "0.0002"},  {0, 1e7, false, "20000000"},
       {0, 1e30, true, "2e30"},      {0, 1e-14, true, "2e-14"},   {0, 1e8, true, "2e8"},
       {0, 1e-6, false, "0.000002"}, {0, 1e-7, true, "2e-7"},     {1e6, 0.1, true, "1.0000002e6"},
-      {50, 0.01, false, "50.02"},
+      {50, 0.01, false, "50.02"},   {0, 2.5e-14, true, "2.0e-14"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.base << " + " << c.scale << " i");
@@ -213,11 +214,19 @@ TEST(PlotTicks, LabelsStayShortAndTellEveryTickApart) {
       std::sort(sorted.begin(), sorted.end());
       EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
           << testing::joined(labels);
+      // One notation and as many digits in every label of an axis.
+      std::vector<std::size_t> digits;
       for (const std::string& label : labels) {
         if (label == "0") continue;
         EXPECT_EQ(label.find('e') != std::string::npos, c.scientific) << label;
         EXPECT_LE(label.size(), c.scientific ? 11u : 8u) << label;
+        std::size_t point = label.find('.');
+        digits.push_back(c.scientific ? label.find('e')
+                         : point == std::string::npos ? 0 : label.size() - point - 1);
       }
+      EXPECT_EQ(std::adjacent_find(digits.begin(), digits.end(), std::not_equal_to<>()),
+                digits.end())
+          << testing::joined(labels);
       EXPECT_NE(std::find(labels.begin(), labels.end(), c.some_label), labels.end())
           << testing::joined(labels);
     }
