@@ -8,7 +8,7 @@
 //
 // The main axes span the calibration and the samples up to 1.5 times the
 // top standard, so that one wild sample cannot squash the calibration: a
-// sample beyond them is a triangle at the edge, pointing out. Colours are
+// sample beyond them is an arrowhead at the edge, pointing out. Colours are
 // the Okabe-Ito palette, and every flag has a shape of its own as well, so
 // that no mark is told by colour alone. Text widths are estimated from the
 // number of characters, generously, so that no label overlaps another or

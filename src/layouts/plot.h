@@ -29,10 +29,12 @@ inline constexpr std::string_view kPictureOpening =
 
 struct PlotPoint {
   char name[13] = {};  // as read, trailing blanks and line end dropped
+  // A standard's field without a usable number stays non-finite here and
+  // is drawn at 0.
   float absorbance = 0;
   float concentration = 0;
   SampleFlag flag = SampleFlag::none;
-  bool unread = false;  // a standard without a number: drawn hollow
+  bool unread = false;  // a standard without a usable reading: drawn hollow
 };
 
 class PlotPoints {
@@ -45,8 +47,8 @@ class PlotPoints {
   void add_standard(int index, std::string_view name, float absorbance, float concentration,
                     bool unread);
   // The next sample row: kept when it has a reading, a finite
-  // concentration and fewer than kMaxPlottedSamples are kept, else only
-  // counted.
+  // concentration, no flag that says it has none (COMMA, NOCAL, NOREAD),
+  // and fewer than kMaxPlottedSamples are kept, else only counted.
   void add_sample(std::string_view name, float absorbance, float concentration,
                   ReadingKind kind, SampleFlag flag) {
     // Past the samples drawn, only a count: the common case of a long table.

@@ -133,7 +133,11 @@ struct Ticks {
   std::vector<std::string> labels;
 };
 
-// The marks, each with a shape of its own.
+// Where a point's field is drawn: a field without a usable number at 0.
+inline double drawn_at(float value) { return std::isfinite(value) ? value : 0.0; }
+
+// The marks, each with a shape of its own. A sample flagged COMMA, NOCAL
+// or NOREAD has no concentration and is counted, never drawn.
 enum class Mark {
   standard,
   unread_standard,
@@ -141,8 +145,6 @@ enum class Mark {
   not_detected,
   below_loq,
   above_range,
-  comma,
-  no_line,
   count
 };
 
@@ -231,14 +233,14 @@ void append_circle(std::string& out, double x, double y, double r);
 // The opening of the element that draws `mark` at x, y, without its end;
 // returns the element's name.
 std::string_view append_mark(std::string& out, Mark mark, double x, double y);
-// A triangle with its tip on the panel's edge at x, y, pointing the way
-// (dx, dy) the point lies beyond it; the triangle stays inside the panel.
+// A filled arrowhead with its tip on the panel's edge at x, y, pointing
+// the way (dx, dy) the point lies beyond it; it stays inside the panel.
 std::string_view append_beyond(std::string& out, double x, double y, double dx, double dy,
                                std::string_view colour);
 std::string point_title(const PlotPoint& p, const PlotHeading& heading, bool outside);
 void close_mark(std::string& out, std::string_view element, const std::string* title);
 // One point of a panel: in the main panel, a point beyond the axes is a
-// triangle at the edge, and every point has its title; in the low-end
+// filled arrowhead at the edge, and every point has its title; in the low-end
 // panel only the points inside it are drawn, without titles.
 void append_point(std::string& out, const Panel& panel, const PlotPoint& p, Mark mark,
                   const PlotHeading& heading, bool main);

@@ -56,7 +56,7 @@ std::string counts_text(const PlotPoints& points) {
     text += "; " + std::to_string(points.samples_without_result()) + " without a result, not drawn";
   int hollow = 0;
   for (int i = 0; i < points.standard_count(); ++i) hollow += points.standards()[i].unread;
-  if (hollow) text += "; " + std::to_string(hollow) + " standard(s) without a reading (hollow)";
+  if (hollow) text += "; " + std::to_string(hollow) + " standard(s) without a usable reading (hollow)";
   return text;
 }
 
@@ -105,7 +105,7 @@ class Legend {
     label(text);
   }
   void beyond(std::string_view text) {
-    close_mark(out_, append_beyond(out_, x() + 14, y() - 4, 1, 0, kGreen), nullptr);
+    close_mark(out_, append_beyond(out_, x() + 14, y() - 4, 1, 0, kBlack), nullptr);
     label(text);
   }
   void line(std::string_view attributes, std::string_view text) {
@@ -150,18 +150,16 @@ void append_legend(std::string& out, const Drawn& drawn, const CalibrationStatis
   };
   const Entry entries[] = {
       {Mark::standard, "calibration point"},
-      {Mark::unread_standard, "point without a reading (as 0)"},
+      {Mark::unread_standard, "no usable reading (drawn at 0)"},
       {Mark::sample, "sample"},
       {Mark::not_detected, "ND: not detected"},
       {Mark::below_loq, "<LOQ: below x_q"},
       {Mark::above_range, ">CAL: above the top standard"},
-      {Mark::comma, "COMMA: read up to a comma"},
-      {Mark::no_line, "NOCAL: no calibration line"},
   };
   for (const Entry& entry : entries) {
     if (drawn.marks[static_cast<int>(entry.mark)]) legend.mark(entry.mark, entry.text);
   }
-  if (drawn.beyond) legend.beyond("beyond the axes (at the edge)");
+  if (drawn.beyond) legend.beyond("beyond the axes (colour of its flag)");
   if (drawn.line) legend.line("stroke=\"#0072B2\" stroke-width=\"1.5\"", "calibration line");
   if (drawn.band) legend.band(confidence_percent(s.alpha) + " % prediction band");
   if (drawn.x_c)

@@ -70,9 +70,10 @@ Mark sample_mark(SampleFlag flag) {
     case SampleFlag::not_detected: return Mark::not_detected;
     case SampleFlag::below_loq: return Mark::below_loq;
     case SampleFlag::above_range: return Mark::above_range;
-    case SampleFlag::comma: return Mark::comma;
+    // Without a concentration: counted, never kept for drawing.
+    case SampleFlag::comma:
     case SampleFlag::no_line:
-    case SampleFlag::no_reading: return Mark::no_line;
+    case SampleFlag::no_reading: break;
   }
   return Mark::sample;
 }
@@ -85,8 +86,6 @@ std::string_view mark_colour(Mark mark) {
     case Mark::not_detected: return kVermillion;
     case Mark::below_loq: return kOrange;
     case Mark::above_range: return kPurple;
-    case Mark::comma:
-    case Mark::no_line:
     case Mark::count: break;
   }
   return kBlack;
@@ -133,10 +132,8 @@ std::string_view append_mark(std::string& out, Mark mark, double x, double y) {
       break;
     case Mark::not_detected: append_path(out, x, y, {-5, -3.5, 5, -3.5, 0, 5}, true); break;
     case Mark::below_loq: append_path(out, x, y, {0, -5.5, 5.5, 0, 0, 5.5, -5.5, 0}, true); break;
-    case Mark::above_range: append_path(out, x, y, {-4.5, -4.5, 4.5, -4.5, 4.5, 4.5, -4.5, 4.5}, true); break;
-    case Mark::comma: append_path(out, x, y, {-4, -4, 4, 4, -4, 4, 4, -4}, false, "MLML"); break;
-    case Mark::no_line:
-    case Mark::count: append_path(out, x, y, {-5, 0, 5, 0, 0, -5, 0, 5}, false, "MLML"); break;
+    case Mark::above_range:
+    case Mark::count: append_path(out, x, y, {-4.5, -4.5, 4.5, -4.5, 4.5, 4.5, -4.5, 4.5}, true); break;
   }
   std::string_view colour = mark_colour(mark);
   if (mark == Mark::standard) {
@@ -152,8 +149,10 @@ std::string_view append_mark(std::string& out, Mark mark, double x, double y) {
   return element;
 }
 
-// A triangle with its tip on the panel's edge at x, y, pointing the way
-// (dx, dy) the point lies beyond it; the triangle stays inside the panel.
+// A filled arrowhead with its tip on the panel's edge at x, y, pointing
+// the way (dx, dy) the point lies beyond it, in the colour of its flag;
+// it stays inside the panel. Filled, it is never taken for the outline of
+// an ND triangle.
 std::string_view append_beyond(std::string& out, double x, double y, double dx, double dy,
                                std::string_view colour) {
   double length = std::sqrt(dx * dx + dy * dy);
@@ -163,19 +162,30 @@ std::string_view append_beyond(std::string& out, double x, double y, double dx, 
   double bx = x - dx * depth, by = y - dy * depth;
   append_path(out, 0, 0, {x, y, bx - dy * half, by + dx * half, bx + dy * half, by - dx * half},
               true);
-  out += " fill=\"none\" stroke-width=\"1.5\" stroke=\"";
+  out += " fill=\"";
+  out += colour;
+  out += "\" stroke-width=\"1\" stroke=\"";
   out += colour;
   out += '"';
   return "path";
 }
 
 std::string point_title(const PlotPoint& p, const PlotHeading& heading, bool outside) {
+  // A field without a usable number is n/a, as in the results file: the
+  // 0 it is drawn at is no value of the report.
   std::string title = p.name;
-  title += p.unread ? ": no reading (taken as 0); absorbance " : ": absorbance ";
-  append_fixed(title, p.absorbance, 0, heading.abs_precision);
+  title += p.unread ? ": no usable reading, drawn at 0; absorbance " : ": absorbance ";
+  if (std::isfinite(p.absorbance))
+    append_fixed(title, p.absorbance, 0, heading.abs_precision);
+  else
+    title += "n/a";
   title += ", concentration ";
-  append_fixed(title, p.concentration, 0, heading.conc_precision);
-  title += " mg/L";
+  if (std::isfinite(p.concentration)) {
+    append_fixed(title, p.concentration, 0, heading.conc_precision);
+    title += " mg/L";
+  } else {
+    title += "n/a";
+  }
   std::string_view flag = flag_text(p.flag);
   if (!flag.empty()) {
     title += ", ";
@@ -198,11 +208,11 @@ void close_mark(std::string& out, std::string_view element, const std::string* t
 }
 
 // One point of a panel: in the main panel, a point beyond the axes is a
-// triangle at the edge, and every point has its title; in the low-end
+// filled arrowhead at the edge, and every point has its title; in the low-end
 // panel only the points inside it are drawn, without titles.
 void append_point(std::string& out, const Panel& panel, const PlotPoint& p, Mark mark,
                   const PlotHeading& heading, bool main) {
-  double x = p.concentration, y = p.absorbance;
+  double x = drawn_at(p.concentration), y = drawn_at(p.absorbance);
   double cx = std::clamp(x, panel.x.low, panel.x.high);
   double cy = std::clamp(y, panel.y.low, panel.y.high);
   bool outside = cx != x || cy != y;
@@ -262,10 +272,9 @@ void append_residuals(std::string& out, const Panel& panel, const PlotPoints& po
               "stroke=\"#0072B2\" stroke-width=\"1.2\"");
   for (int i = 0; i < points.standard_count(); ++i) {
     const PlotPoint& p = points.standards()[i];
-    double r = p.absorbance - line_at(fit, p.concentration);
+    double r = drawn_at(p.absorbance) - line_at(fit, drawn_at(p.concentration));
     if (!std::isfinite(r)) continue;
-    double x = panel.px(std::clamp(static_cast<double>(p.concentration), panel.x.low,
-                                   panel.x.high));
+    double x = panel.px(std::clamp(drawn_at(p.concentration), panel.x.low, panel.x.high));
     double y = panel.py(std::clamp(r, panel.y.low, panel.y.high));
     append_line(out, x, panel.py(0), x, y, "stroke=\"#0072B2\"");
     close_mark(out, append_mark(out, standard_mark(p), x, y), nullptr);

@@ -18,8 +18,7 @@ Extent calibration_extent(const PlotPoints& points, bool concentration) {
   bool any = false;
   for (int i = 0; i < points.standard_count(); ++i) {
     const PlotPoint& p = points.standards()[i];
-    double v = concentration ? p.concentration : p.absorbance;
-    if (!std::isfinite(v)) continue;
+    double v = drawn_at(concentration ? p.concentration : p.absorbance);
     if (!any) extent.range = {v, v};
     extent.range.include(v);
     any = true;
@@ -82,7 +81,7 @@ Panel low_panel(const PlotPoints& points, const CalibrationStatistics& s, double
     include_y(band_edge(s, x, -1));
   }
   auto include_point = [&](const PlotPoint& p) {
-    if (panel.x.holds(p.concentration)) include_y(p.absorbance);
+    if (panel.x.holds(drawn_at(p.concentration))) include_y(drawn_at(p.absorbance));
   };
   for (int i = 0; i < points.standard_count(); ++i) include_point(points.standards()[i]);
   for (const PlotPoint& p : points.samples()) include_point(p);
@@ -99,7 +98,7 @@ Panel residual_panel(const Panel& main, const PlotPoints& points, const Calibrat
   if (line_fitted) {
     for (int i = 0; i < points.standard_count(); ++i) {
       const PlotPoint& p = points.standards()[i];
-      double r = p.absorbance - line_at(fit, p.concentration);
+      double r = drawn_at(p.absorbance) - line_at(fit, drawn_at(p.concentration));
       if (std::isfinite(r)) reach = std::max(reach, std::fabs(r));
     }
   }

@@ -47,7 +47,10 @@ void PlotPoints::keep_sample(std::string_view name, float absorbance, float conc
     ++unread_;
     return;
   }
-  if (!std::isfinite(concentration)) {
+  // A flag that says the row has no concentration is taken at its word.
+  bool flagged_without_result = flag == SampleFlag::comma || flag == SampleFlag::no_line ||
+                                flag == SampleFlag::no_reading;
+  if (!std::isfinite(concentration) || flagged_without_result) {
     ++without_result_;
     return;
   }

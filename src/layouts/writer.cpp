@@ -345,10 +345,10 @@ std::string& row_text() {
 void write_standard_row(AnalysisState& state, std::string_view name,
                         float absorbance, float concentration, bool unread) {
   if (state.plot) {
-    // The picture draws a point without a reading hollow, at 0.
-    auto drawn = [](float v) { return std::isfinite(v) ? v : 0.0f; };
-    state.plot->add_standard(state.table.point_count, name, drawn(absorbance),
-                             drawn(concentration), unread);
+    // The picture draws a point without a usable reading hollow, at 0,
+    // and tells which field it lacks by the one that is not finite.
+    state.plot->add_standard(state.table.point_count, name, absorbance, concentration,
+                             unread);
   }
   std::string& out = row_text();
   if (state.settings.csv_output) {

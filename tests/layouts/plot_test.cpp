@@ -93,7 +93,7 @@ TEST_F(PlotTest, CaptionCountsWhatIsNotDrawn) {
   points.add_sample("INF", 0.0f, 0.0f, ReadingKind::out_of_range, SampleFlag::no_reading);
   points.add_sample("NO LINE", 0.1f, std::nanf(""), ReadingKind::number, SampleFlag::no_line);
   points.add_sample("HUGE", 0.1f, INFINITY, ReadingKind::number, SampleFlag::none);
-  points.add_standard(2, "STANDARD 2", 0.0f, 0.5f, true);
+  points.add_standard(2, "STANDARD 2", std::nanf(""), 0.5f, true);
   EXPECT_FALSE(points.takes_more());
   std::string svg = document();
   EXPECT_EQ(points.samples().size(), kMaxPlottedSamples);
@@ -101,9 +101,10 @@ TEST_F(PlotTest, CaptionCountsWhatIsNotDrawn) {
   // Broken between its parts where it would be wider than the page.
   EXPECT_NE(svg.find(">Samples drawn: 1000; 3 more not drawn; 2 without a reading, not drawn;<"),
             std::string::npos);
-  EXPECT_NE(svg.find(">2 without a result, not drawn; 1 standard(s) without a reading (hollow)<"),
+  EXPECT_NE(svg.find(">2 without a result, not drawn; 1 standard(s) without a usable reading "
+                     "(hollow)<"),
             std::string::npos);
-  EXPECT_NE(svg.find("<title>STANDARD 2: no reading (taken as 0); absorbance 0.000"),
+  EXPECT_NE(svg.find("<title>STANDARD 2: no usable reading, drawn at 0; absorbance n/a"),
             std::string::npos);
   EXPECT_NE(svg.find("fill=\"#ffffff\" stroke=\"#0072B2\" stroke-width=\"1.5\"><title>STANDARD 2"),
             std::string::npos);
@@ -129,7 +130,13 @@ TEST_F(PlotTest, WildSamplesSitOnTheEdgeAndLeaveTheScaleAlone) {
       EXPECT_TRUE(x >= 96 && x <= 690 && y >= 44 && y <= 364) << name << x << "," << y;
     }
   }
-  EXPECT_NE(wild.find(">beyond the axes (at the edge)<"), std::string::npos);
+  // In the colour of its flag, filled, unlike any flag's outline; the
+  // legend's arrow is black and says so.
+  EXPECT_EQ(layout.titled("WILD: ")[0]->attributes.at("fill"), "#CC79A7");
+  EXPECT_EQ(layout.titled("DEEP: ")[0]->attributes.at("fill"), "#D55E00");
+  EXPECT_NE(wild.find(">beyond the axes (colour of its flag)<"), std::string::npos);
+  EXPECT_NE(wild.find("fill=\"#000000\" stroke-width=\"1\" stroke=\"#000000\"/>"),
+            std::string::npos);
   EXPECT_NE(wild.find("WILD: absorbance 500.000, concentration 1800.00000 mg/L, &gt;CAL; outside "
                       "the plotted range"),
             std::string::npos);
@@ -324,15 +331,20 @@ TEST_F(PlotTest, EveryFlagHasItsShapeAndColourAndTheLegendNamesIt) {
       {"ND", SampleFlag::not_detected, "ND: not detected"},
       {"LOQ", SampleFlag::below_loq, "<LOQ: below x_q"},
       {"CAL", SampleFlag::above_range, ">CAL: above the top standard"},
-      {"COMMA", SampleFlag::comma, "COMMA: read up to a comma"},
-      {"NOCAL", SampleFlag::no_line, "NOCAL: no calibration line"},
   };
   PlotPoints plain = points;
   plain.add_sample("PLAIN", 0.1f, 0.3f, ReadingKind::number, SampleFlag::none);
   for (const Flagged& f : flagged)
     points.add_sample(f.name, 0.0f, 0.0f, ReadingKind::number, f.flag);
-  points.add_standard(2, "STANDARD 2", 0.0f, 0.5f, true);
+  // A flag that says a row has no concentration keeps it from the drawing.
+  points.add_sample("COMMA", 0.0f, 0.0f, ReadingKind::decimal_comma, SampleFlag::comma);
+  points.add_sample("NOCAL", 0.0f, 0.0f, ReadingKind::number, SampleFlag::no_line);
+  points.add_sample("NOREAD", 0.0f, 0.0f, ReadingKind::number, SampleFlag::no_reading);
+  points.add_standard(2, "STANDARD 2", 0.148f, std::nanf(""), true);
   testing::SvgLayout layout(document());
+  for (const char* name : {"COMMA: ", "NOCAL: ", "NOREAD: "})
+    EXPECT_TRUE(layout.titled(name).empty()) << name;
+  EXPECT_NE(layout.text_of("Samples drawn: 4; 3 without a result, not drawn;"), nullptr);
 
   const std::string palette = "#0072B2 #56B4E9 #009E73 #D55E00 #E69F00 #CC79A7 #000000";
   std::vector<std::string> shapes, colours;
@@ -369,7 +381,7 @@ TEST_F(PlotTest, EveryFlagHasItsShapeAndColourAndTheLegendNamesIt) {
   }
   EXPECT_LT(last_standard, first_sample);
 
-  for (const char* entry : {"calibration point", "point without a reading (as 0)",
+  for (const char* entry : {"calibration point", "no usable reading (drawn at 0)",
                             "calibration line", "95 % prediction band", "x_c: decision limit",
                             "x_q: quantification limit"})
     EXPECT_NE(layout.text_of(entry), nullptr) << entry;
@@ -382,8 +394,8 @@ TEST_F(PlotTest, EveryFlagHasItsShapeAndColourAndTheLegendNamesIt) {
     if (f.flag != SampleFlag::none) {
       EXPECT_EQ(only_plain.text_of(f.legend), nullptr) << f.legend;
     }
-  EXPECT_EQ(only_plain.text_of("point without a reading (as 0)"), nullptr);
-  EXPECT_EQ(only_plain.text_of("beyond the axes (at the edge)"), nullptr);
+  EXPECT_EQ(only_plain.text_of("no usable reading (drawn at 0)"), nullptr);
+  EXPECT_EQ(only_plain.text_of("beyond the axes (colour of its flag)"), nullptr);
 }
 
 // The marks and the band in one panel, told by its clip path or its box.
