@@ -102,7 +102,7 @@ bool write_plot(File& file, const PlotPoints& points, const CalibrationFit& fit,
   std::string labels;
   if (band) {
     append_band_path(out, main, statistics, nullptr, true);
-    append_limits(out, labels, main, statistics);
+    append_limits(out, labels, main, statistics, points, true);
   }
   if (line_fitted) append_fit_line(out, main, fit);
   append_points(out, document, main, points, heading, true);
@@ -127,7 +127,7 @@ bool write_plot(File& file, const PlotPoints& points, const CalibrationFit& fit,
     append_vertical_title(out, (kLowBox.top + kLowBox.bottom) / 2, "Absorbance");
     append_band_path(out, low, statistics, nullptr, false);
     labels.clear();
-    append_limits(out, labels, low, statistics);
+    append_limits(out, labels, low, statistics, points, false);
     append_fit_line(out, low, fit);
     out += "<g clip-path=\"url(#low)\">\n";
     append_points(out, document, low, points, heading, false);

@@ -217,12 +217,13 @@ std::vector<std::string> tick_labels(const std::vector<double>& values, double s
 Ticks make_ticks(const Range& range, double pixels, int wanted, bool across);
 
 // Marks (plot_marks.cpp).
-// The dashed lines of x_c and x_q across a panel, each labelled at the
-// top; a label that would run into another goes a row lower, and one that
-// would leave the box is put left of its line. The labels go to `labels`,
-// to be drawn above the points.
+// The dashed lines of x_c and x_q across a panel, each labelled right or
+// left of its line in a row at the top, else at the bottom, where the
+// label keeps off the other label, the frame and every point of the panel
+// (`main`: the points beyond it sit at its edge). The labels go to
+// `labels`, to be drawn above the points.
 void append_limits(std::string& out, std::string& labels, const Panel& panel,
-                   const CalibrationStatistics& s);
+                   const CalibrationStatistics& s, const PlotPoints& points, bool main);
 void append_fit_line(std::string& out, const Panel& panel, const CalibrationFit& fit);
 Mark sample_mark(SampleFlag flag);
 std::string_view mark_colour(Mark mark);

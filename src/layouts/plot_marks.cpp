@@ -14,19 +14,53 @@
 
 namespace calreg::plot_drawing {
 
-// The dashed lines of x_c and x_q across a panel, each labelled at the
-// top; a label that would run into another goes a row lower, and one that
-// would leave the box is put left of its line. The labels go to `labels`,
-// to be drawn above the points.
+namespace {
+
+// Where each point of a panel is drawn, in pixels: in the main panel a
+// point beyond the axes at its edge, in the low end only those inside.
+std::vector<std::pair<double, double>> marker_centres(const Panel& panel,
+                                                      const PlotPoints& points, bool main) {
+  std::vector<std::pair<double, double>> centres;
+  auto add = [&](const PlotPoint& p) {
+    double x = drawn_at(p.concentration), y = drawn_at(p.absorbance);
+    if (!main && !(panel.x.holds(x) && panel.y.holds(y))) return;
+    centres.push_back({panel.px(std::clamp(x, panel.x.low, panel.x.high)),
+                       panel.py(std::clamp(y, panel.y.low, panel.y.high))});
+  };
+  for (int i = 0; i < points.standard_count(); ++i) add(points.standards()[i]);
+  for (const PlotPoint& p : points.samples()) add(p);
+  return centres;
+}
+
+bool covers_a_marker(const Box& box, const std::vector<std::pair<double, double>>& centres) {
+  // The widest mark reaches 5.5 pixels from its centre, its outline 0.75 more.
+  const double reach = 6.5;
+  for (auto [x, y] : centres) {
+    if (x + reach > box.left && x - reach < box.right && y + reach > box.top &&
+        y - reach < box.bottom)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void append_limits(std::string& out, std::string& labels, const Panel& panel,
-                   const CalibrationStatistics& s) {
+                   const CalibrationStatistics& s, const PlotPoints& points, bool main) {
   struct Limit {
     double value;
     std::string_view name;
     std::string_view dashes;
   };
   const Limit limits[] = {{s.x_c, "x_c", "6,3"}, {s.x_q, "x_q", "2,2"}};
-  std::vector<std::pair<double, double>> taken[3];  // per row: label spans
+  const std::vector<std::pair<double, double>> centres = marker_centres(panel, points, main);
+  std::vector<Box> taken;
+  // The baselines a label may take: rows down from the top, then up from
+  // the bottom.
+  const int kRows = 4;
+  std::vector<double> baselines;
+  for (int row = 0; row < kRows; ++row) baselines.push_back(panel.box.top + 13 + 12 * row);
+  for (int row = 0; row < kRows; ++row) baselines.push_back(panel.box.bottom - 5 - 12 * row);
   for (const Limit& limit : limits) {
     if (limit.name == "x_q" && !s.x_q_found) continue;
     if (!panel.x.holds(limit.value)) continue;
@@ -36,23 +70,37 @@ void append_limits(std::string& out, std::string& labels, const Panel& panel,
     attributes += "\" stroke-width=\"1.2\"";
     append_line(out, x, panel.box.top, x, panel.box.bottom, attributes);
     double width = text_width(limit.name, kTickFont);
-    bool left = x + 3 + width > panel.box.right - 2;
-    double from = left ? x - 3 - width : x + 3;
-    for (int row = 0; row < 3; ++row) {
-      bool clash = false;
-      for (auto [a, b] : taken[row]) clash = clash || (from < b + 2 && from + width > a - 2);
-      if (clash && row < 2) continue;
-      taken[row].push_back({from, from + width});
-      // On a light ground, so that a point or the band under it leaves it
-      // readable.
-      double baseline = panel.box.top + 13 + 12 * row;
-      labels += "<rect ";
-      append_box(labels, Box{from - 1, baseline - 9, from + width + 1, baseline + 2});
-      labels += " fill=\"#ffffff\" fill-opacity=\"0.8\"/>\n";
-      append_text(labels, left ? x - 3 : x + 3, panel.box.top + 13 + 12 * row,
-                  left ? "end" : "start", limit.name, "font-size=\"11\"");
-      break;
+    // The first place that is free of everything, else the first that is
+    // free of the other label and the frame.
+    bool found = false, left = false;
+    Box ground{};
+    for (bool marks_count : {true, false}) {
+      for (std::size_t i = 0; i < 2 * baselines.size() && !found; ++i) {
+        double baseline = baselines[i / 2];
+        bool on_left = i % 2 == 1;
+        double from = on_left ? x - 3 - width : x + 3;
+        Box box{from - 1, baseline - 9, from + width + 1, baseline + 2.5};
+        if (box.left < panel.box.left + 1 || box.right > panel.box.right - 1) continue;
+        bool clash = false;
+        for (const Box& t : taken)
+          clash = clash || (box.left < t.right + 2 && t.left < box.right + 2 &&
+                            box.top < t.bottom && t.top < box.bottom);
+        if (clash || (marks_count && covers_a_marker(box, centres))) continue;
+        found = true;
+        left = on_left;
+        ground = box;
+      }
+      if (found) break;
     }
+    if (!found) continue;  // no room at all: the legend still names the line
+    taken.push_back(ground);
+    // On a light ground, so that the band under it leaves it readable.
+    double baseline = ground.bottom - 2.5;
+    labels += "<rect ";
+    append_box(labels, Box{ground.left, baseline - 9, ground.right, baseline + 2});
+    labels += " fill=\"#ffffff\" fill-opacity=\"0.8\"/>\n";
+    append_text(labels, left ? x - 3 : x + 3, baseline, left ? "end" : "start", limit.name,
+                "font-size=\"11\"");
   }
 }
 

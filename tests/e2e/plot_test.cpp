@@ -370,6 +370,7 @@ TEST_F(PlotRunTest, EveryBundledExampleGivesAReadablePicture) {
     SvgLayout layout(svg);
     EXPECT_EQ(joined(layout.overlapping_texts()), "");
     EXPECT_EQ(joined(layout.outside_the_page()), "");
+    EXPECT_EQ(joined(layout.labels_over_points()), "");
     EXPECT_LT(svg.size(), 40u * 1024);
     if (!have("xmllint") || !have("rsvg-convert")) continue;
     std::string svg_path = dir / (std::string(name) + ".SVG");

@@ -298,6 +298,7 @@ TEST_F(PlotTest, NoLabelOverlapsAnotherOrLeavesThePage) {
     testing::SvgLayout layout(document(c.line));
     EXPECT_EQ(testing::joined(layout.overlapping_texts()), "");
     EXPECT_EQ(testing::joined(layout.outside_the_page()), "");
+    EXPECT_EQ(testing::joined(layout.labels_over_points()), "");
     const testing::SvgBox main{96, 44, 690, 364}, low{96, 532, 386, 712};
     for (const testing::SvgText& text : layout.texts) {
       if (text.text == "x_c" || text.text == "x_q") {
