@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "app/file_names.h"
-#include "app/report_guard.h"
 #include "app/picture.h"
+#include "app/report_guard.h"
 #include "console/fatal.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
-#include "report/analysis_state.h"
-#include "report/normaliser.h"
-#include "report/reader.h"
+#include "reading/analysis_state.h"
+#include "reading/normaliser.h"
+#include "reading/reader.h"
 
 namespace calreg {
 

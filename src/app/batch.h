@@ -6,7 +6,7 @@
 
 #include "console/country.h"
 #include "platform/host.h"
-#include "report/run_settings.h"
+#include "reading/run_settings.h"
 
 namespace calreg {
 

@@ -11,6 +11,7 @@
 #include "app/file_names.h"
 #include "app/long_options.h"
 #include "console/fatal.h"
+#include "layouts/fixed_text.h"
 #include "platform/dos_path.h"
 #include "platform/process_exit.h"
 #include "version.h"

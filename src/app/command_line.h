@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "report/run_settings.h"
+#include "reading/run_settings.h"
 
 namespace calreg {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/host.h"
-#include "report/run_settings.h"
+#include "reading/run_settings.h"
 
 namespace calreg {
 

@@ -10,7 +10,7 @@
 
 #include "app/file_names.h"
 #include "app/report_guard.h"
-#include "report/normaliser.h"
+#include "reading/normaliser.h"
 
 namespace calreg {
 

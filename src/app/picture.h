@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
+#include "layouts/plot.h"
 #include "platform/host.h"
-#include "report/analysis_state.h"
-#include "report/plot.h"
+#include "reading/analysis_state.h"
 
 namespace calreg {
 

@@ -10,11 +10,11 @@
 
 #include "app/file_names.h"
 #include "console/fatal.h"
+#include "layouts/plot.h"
+#include "layouts/writer.h"
 #include "platform/dos_path.h"
-#include "report/normaliser.h"
-#include "report/placeholder.h"
-#include "report/plot.h"
-#include "report/writer.h"
+#include "reading/normaliser.h"
+#include "reading/placeholder.h"
 
 namespace calreg {
 

@@ -370,12 +370,45 @@ TEST_F(PlotRunTest, EveryBundledExampleGivesAReadablePicture) {
     SvgLayout layout(svg);
     EXPECT_EQ(joined(layout.overlapping_texts()), "");
     EXPECT_EQ(joined(layout.outside_the_page()), "");
+    EXPECT_EQ(joined(layout.labels_over_points()), "");
     EXPECT_LT(svg.size(), 40u * 1024);
     if (!have("xmllint") || !have("rsvg-convert")) continue;
     std::string svg_path = dir / (std::string(name) + ".SVG");
     std::string png_path = dir / (std::string(name) + ".PNG");
     EXPECT_EQ(std::system(("xmllint --noout '" + svg_path + "'").c_str()), 0);
     EXPECT_EQ(std::system(("rsvg-convert -o '" + png_path + "' '" + svg_path + "'").c_str()), 0);
+  }
+}
+
+// A standard with a field that has no usable number is drawn hollow at 0
+// for that field, and its title gives the field it has and n/a for the
+// other, as the results file does: never the 0 it is drawn at.
+TEST_F(PlotRunTest, AStandardWithoutAUsableFieldNamesItNotAvailable) {
+  struct Case {
+    const char* line;
+    const char* standard;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"STANDARD 3  5.000             0.248", "STANDARD 3                    0.248",
+       "STANDARD 3: no usable reading, drawn at 0; absorbance 0.248, concentration n/a"},
+      {"STANDARD 2  2.000             0.101", "STANDARD 2  2.000             OVER",
+       "STANDARD 2: no usable reading, drawn at 0; absorbance n/a, concentration 2.00000 mg/L"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.standard);
+    std::string report = read_example("CU0924.TXT");
+    std::size_t at = report.find(c.line);
+    ASSERT_NE(at, std::string::npos);
+    report.replace(at, std::string(c.line).size(), c.standard);
+    write_host_file(dir / "CU0924.TXT", report);
+    ASSERT_EQ(run({"--plot", "cu0924"}).status, 0);
+    SvgLayout layout(file("CU0924.SVG"));
+    std::vector<const SvgMark*> marks = layout.titled(c.title);
+    ASSERT_EQ(marks.size(), 1u) << file("CU0924.SVG");
+    EXPECT_EQ(marks[0]->attributes.at("fill"), "#ffffff");
+    EXPECT_NE(layout.text_of("no usable reading (drawn at 0)"), nullptr);
+    EXPECT_EQ(file("CU0924.SVG").find("taken as 0"), std::string::npos);
   }
 }
 

@@ -24,9 +24,9 @@
 #include "console/country.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
-#include "report/analysis_state.h"
-#include "report/normaliser.h"
-#include "report/reader.h"
+#include "reading/analysis_state.h"
+#include "reading/normaliser.h"
+#include "reading/reader.h"
 #include "support/fake_host.h"
 #include "support/utf8_model.h"
 

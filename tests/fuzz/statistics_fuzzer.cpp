@@ -26,13 +26,14 @@
 
 #include <boost/math/policies/error_handling.hpp>
 
+#include "calibration/fit.h"
+#include "calibration/statistics.h"
 #include "console/country.h"
+#include "layouts/equation_line.h"
+#include "layouts/plot.h"
+#include "layouts/writer.h"
 #include "platform/text_streams.h"
-#include "report/analysis_state.h"
-#include "report/fit.h"
-#include "report/plot.h"
-#include "report/statistics.h"
-#include "report/writer.h"
+#include "reading/analysis_state.h"
 #include "support/memory_file.h"
 #include "support/stub_host.h"
 

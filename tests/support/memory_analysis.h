@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "report/analysis_state.h"
+#include "reading/analysis_state.h"
 #include "support/memory_file.h"
 #include "support/stub_host.h"
 

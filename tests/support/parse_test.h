@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "report/run_settings.h"
+#include "reading/run_settings.h"
 #include "support/exit_status.h"
 #include "support/fake_host.h"
 

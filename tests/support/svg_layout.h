@@ -105,7 +105,8 @@ class SvgLayout {
       std::size_t end = svg.find('>', at);
       if (end == std::string::npos) break;
       std::string tag = svg.substr(at, end - at + 1);
-      std::string name = tag.substr(1, tag.find_first_of(" />", 1) - 1);
+      // "</g>" is named "/g".
+      std::string name = tag.substr(1, tag.find_first_of(" />", 2) - 1);
       if (name == "g") {
         auto attributes = svg_attributes(tag);
         sizes.push_back(attributes.count("font-size") ? std::stod(attributes["font-size"])
@@ -150,6 +151,46 @@ class SvgLayout {
         if (x < page.left || x > page.right || y < page.top || y > page.bottom)
           found.push_back(m.element + " " + m.title);
     return found;
+  }
+  // Texts and label grounds (white rectangles seen through) that cover a
+  // data point's mark: a point of the main panel (a titled mark other than
+  // the band) or of the low end (a mark in a clipped group, unclipped
+  // itself), as "text / point".
+  std::vector<std::string> labels_over_points() const {
+    std::vector<std::pair<SvgBox, std::string>> points;
+    for (const SvgMark& m : marks) {
+      bool low_end_point = m.clipped && !m.attributes.count("clip-path") &&
+                           (m.element == "circle" || m.element == "path");
+      bool titled = !m.title.empty() && m.title.find("band") == std::string::npos;
+      if ((titled || low_end_point) && !m.points.empty())
+        points.push_back({box_of(m), titled ? m.title : m.element + " in the low end"});
+    }
+    std::vector<std::pair<SvgBox, std::string>> labels;
+    for (const SvgText& t : texts) labels.push_back({t.box, t.text});
+    for (const SvgMark& m : marks) {
+      if (m.element == "rect" && m.attributes.count("fill-opacity") &&
+          m.attributes.at("fill") == "#ffffff")
+        labels.push_back({box_of(m), "a label's ground"});
+    }
+    std::vector<std::string> found;
+    for (const auto& [label, text] : labels)
+      for (const auto& [point, title] : points)
+        if (label.overlaps(point, 0)) found.push_back(text + " / " + title);
+    return found;
+  }
+  // The box a mark takes, its outline included.
+  static SvgBox box_of(const SvgMark& m) {
+    double reach = m.attributes.count("stroke-width") ? std::stod(m.attributes.at("stroke-width")) / 2
+                                                      : 0.5;
+    if (m.element == "circle") reach += std::stod(m.attributes.at("r"));
+    SvgBox box{m.points[0].first, m.points[0].second, m.points[0].first, m.points[0].second};
+    for (auto [x, y] : m.points) {
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y);
+      box.bottom = std::max(box.bottom, y);
+    }
+    return {box.left - reach, box.top - reach, box.right + reach, box.bottom + reach};
   }
   const SvgText* text_of(const std::string& text) const {
     for (const SvgText& t : texts)

@@ -1,0 +1,61 @@
+// A field of a report line: the decimal number read at its column, and
+// what the field held beyond the value it reads as.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace calreg {
+
+// The number whose text starts at `column` of `line` (after blanks that
+// start there): an optional sign, digits with an optional point, an
+// optional exponent; decimal notation only, "." as the point whatever the
+// locale. Rounded to the nearest float. No number, or a column beyond the
+// end of the line, reads as 0.
+float read_number_at(std::string_view line, std::size_t column);
+
+// What the field of one reading held, beyond the value it reads as.
+enum class ReadingKind {
+  number,         // a decimal number within the float range
+  no_number,      // no decimal number at the column: read as 0
+  out_of_range,   // a number beyond the float range
+  decimal_comma,  // a number followed at once by a comma and a digit
+  begun_left,     // a number whose text begins left of the column
+};
+
+// Whether the field held a number that could be read at all (a decimal
+// comma still gives the digits before it).
+inline bool has_usable_number(ReadingKind kind) {
+  return kind != ReadingKind::no_number && kind != ReadingKind::out_of_range &&
+         kind != ReadingKind::begun_left;
+}
+
+// Whether a row may show the field's value as what its column says.
+inline bool is_usable(ReadingKind kind) { return kind == ReadingKind::number; }
+
+// A field's value, exactly as read_number_at gives it, and what it held.
+struct Reading {
+  float value = 0;
+  ReadingKind kind = ReadingKind::no_number;
+};
+
+// The value of read_number_at, with what the field held in `kind`.
+float read_value_at(std::string_view line, std::size_t column, ReadingKind& kind);
+
+inline Reading read_reading_at(std::string_view line, std::size_t column) {
+  Reading reading;
+  reading.value = read_value_at(line, column, reading.kind);
+  return reading;
+}
+
+// The field of a report line that begins at `column`: its number must
+// begin there or after blanks that start there, and no later than
+// `last_start` (a number found only beyond it belongs to the next field:
+// no number). When the character before the column is a digit, a point or
+// a sign and the column holds a digit or a point, the number began left
+// of the column (begun_left, value 0).
+Reading read_field(std::string_view line, std::size_t column,
+                   std::size_t last_start = std::string_view::npos);
+
+}  // namespace calreg

@@ -1,0 +1,279 @@
+#include "reading/reader.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "calibration/fit.h"
+#include "calibration/statistics.h"
+#include "console/fatal.h"
+#include "layouts/equation_line.h"
+#include "layouts/writer.h"
+#include "platform/dos_path.h"
+#include "platform/process_exit.h"
+#include "reading/fields.h"
+#include "reading/normaliser.h"
+#include "reading/placeholder.h"
+#include "reading/reading_warnings.h"
+#include "reading/report_lines.h"
+
+namespace calreg {
+
+using namespace report_lines;
+
+namespace {
+
+constexpr char kFewStandards[] = "\a\t   >>> WARNING: Less than 5 standards!\n";
+constexpr char kNoRegression[] =
+    "\a\t   >>> WARNING: Insufficient data for linear regression!\n";
+constexpr char kIllConditioned[] =
+    "\a\t   >>> WARNING: Ill-conditioned calibration: the line may be wrong!\n";
+constexpr char kCalibrationAsSamples[] =
+    "\a\t   >>> WARNING: BLANK or STANDARD lines read as samples!\n";
+constexpr char kNoSamples[] = "\a\t   >>> WARNING: No samples!\n";
+constexpr char kWarningStart[] = "\a\t   >>> WARNING: ";
+constexpr char kBeyondFour[] =
+    "\a\t   >>> WARNING: Standards beyond STANDARD 4 are not read!\n";
+constexpr char kLoneCr[] =
+    "\a\t   >>> WARNING: The report's lines end in CR alone: it cannot be read as lines!\n";
+
+bool is_ascii_alnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+enum class SampleLine { other, sample, calibration };
+
+// The sample test on any line: its first character an ASCII letter or
+// digit, and the line begins neither with "QC  " nor with "SAMPLE". An
+// accepted line that begins with "BLANK" or "STANDARD " is one of a second
+// report's calibration lines, pasted after the first report's samples.
+SampleLine classify_line(std::string_view line) {
+  std::string stripped;
+  if (!line.empty() && line[0] == kPlaceholder) {
+    stripped = without_placeholders(line);
+    line = stripped;
+  }
+  if (line.empty() || !is_ascii_alnum(line[0])) return SampleLine::other;
+  if (begins_with(line, "QC  ") || begins_with(line, "SAMPLE")) return SampleLine::other;
+  if (begins_with(line, "BLANK") || begins_with(line, "STANDARD ")) return SampleLine::calibration;
+  return SampleLine::sample;
+}
+
+// The same, with the usual sample line told by its first two characters
+// alone: no key begins with them.
+SampleLine sample_line_kind(std::string_view line) {
+  if (line.size() > 1 && is_ascii_alnum(line[0]) && line[1] != kPlaceholder) {
+    char first = line[0];
+    char second = line[1];
+    bool no_key = first == 'S' ? second != 'A' && second != 'T'
+                               : first != 'Q' && first != 'B';
+    if (no_key) return SampleLine::sample;
+  }
+  return classify_line(line);
+}
+
+bool skip_to_section_line(CopyReader& copy) {
+  std::string_view line;
+  while (copy.next(line, kLineChars)) {
+    if (begins_with(line, "SAMPLE")) return true;
+  }
+  return false;
+}
+
+int find_sample_section(CopyReader& copy) {
+  copy.text.rewind();
+  if (!skip_to_section_line(copy)) return 0;
+  return skip_to_section_line(copy) ? 1 : 0;
+}
+
+struct SampleTable {
+  int accepted = 0;
+  bool calibration_lines = false;
+};
+
+// A line of the sample section that is not read as a sample is named when
+// it holds a reading where a sample's absorbance stands; quality-control
+// lines are left out on purpose.
+void check_line_not_read(ReadingWarnings& warnings, std::string_view line) {
+  if (line.size() <= kAbsorbanceColumn || begins_with(line, "QC  ")) return;
+  if (is_usable(read_field(line, kAbsorbanceColumn).kind)) warnings.line_not_read(line);
+}
+
+// A name that goes on beyond its field: its last character and the one
+// after the field are both part of it. (A column that begins right after
+// a shorter name, as the dilution does at column 12, is no part of it.)
+bool is_name_cut(std::string_view line) {
+  if (line.size() <= kSampleNameWidth) return false;
+  char last = line[kSampleNameWidth - 1];
+  char next = line[kSampleNameWidth];
+  return !is_blank(last) && !is_blank(next) && next != '\n';
+}
+
+SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings& warnings) {
+  SampleTable table;
+  write_sample_heading(state);
+  std::string_view line;
+  if (!copy.next(line, kLineChars)) return table;  // the column heading's rule
+  check_line_not_read(warnings, line);
+
+  std::string shown;
+  while (copy.next(line, kSampleLineChars)) {
+    SampleLine kind = sample_line_kind(line);
+    if (kind == SampleLine::other) {
+      check_line_not_read(warnings, line);
+      continue;
+    }
+    std::string_view name = name_field(line, kSampleNameWidth, copy.placeholders, shown);
+    if (is_name_cut(line)) warnings.name_cut(name);
+    Reading absorbance = read_field(line, kAbsorbanceColumn);
+    warnings.check(ReadingField::absorbance, name, absorbance);
+    float concentration = kNotAvailable;
+    if (is_usable(absorbance.kind) && state.line_fitted) {
+      concentration = sample_concentration(absorbance.value, state.fit);
+      if (!std::isfinite(concentration)) {
+        warnings.concentration_out_of_range(name);
+        concentration = kNotAvailable;
+      }
+    }
+    if (kind == SampleLine::calibration) table.calibration_lines = true;
+    write_sample_row(state, name, shown_value(absorbance), concentration, absorbance.kind);
+    table.accepted = 1;
+  }
+  return table;
+}
+
+void write_calibration_notes(HeldConsole& console, const CalibrationScan& scan,
+                             const CopyReader& copy) {
+  const std::string start = kWarningStart;
+  if (scan.out_of_order != 0)
+    console.write(ConsoleStream::error, start + "STANDARD " + std::to_string(scan.out_of_order) +
+                                            " is out of order: it and the standards after it"
+                                            " are not read!\n");
+  if (scan.repeated != 0)
+    console.write(ConsoleStream::error, start + "STANDARD " + std::to_string(scan.repeated) +
+                                            " appears more than once: the first is read!\n");
+  if (scan.beyond_four) console.write(ConsoleStream::error, kBeyondFour);
+  if (!scan.unit.empty())
+    console.write(ConsoleStream::error, start + "The report gives concentrations in " +
+                                            scan.unit + ": they are shown as mg/L!\n");
+  if (!copy.line_feed_read && copy.text.dropped_cr())
+    console.write(ConsoleStream::error, kLoneCr);
+}
+
+int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
+  HeldConsole& console = state.console;
+  ReadingWarnings warnings(console);
+  CalibrationScan scan;
+  read_report_header(state, copy, scan);
+  write_report_heading(state);
+  const bool all_read = read_calibration(state, copy, warnings, scan);
+  if (!all_read) console.write(ConsoleStream::error, kFewStandards);
+  finish_calibration_scan(copy, scan, all_read);
+  write_calibration_notes(console, scan, copy);
+  CalibrationFit& fit = state.fit;
+  // No line is fitted through a point without a reading.
+  if (state.calibration_unread)
+    state.line_fitted = clear_fit(fit) != 0;
+  else
+    state.line_fitted = fit_calibration(fit.intercept, fit.slope, fit.correlation, state.table,
+                                        state.table.point_count) != 0;
+  if (!state.line_fitted)
+    console.write(ConsoleStream::error, kNoRegression);
+  else if (is_ill_conditioned(state.table, state.table.point_count))
+    console.write(ConsoleStream::error, kIllConditioned);
+  if (state.line_fitted)
+    write_equation_line(state);
+  else
+    write_no_line(state);
+  if (state.settings.statistics || state.settings.plot)
+    state.statistics = calibration_statistics(state.table, state.line_fitted,
+                                              state.calibration_unread, state.settings.alpha);
+  write_statistics_block(state);
+  SampleTable samples;
+  if (find_sample_section(copy)) samples = read_samples(state, copy, warnings);
+  warnings.finish();
+  if (samples.calibration_lines) console.write(ConsoleStream::error, kCalibrationAsSamples);
+  if (!samples.accepted) console.write(ConsoleStream::error, kNoSamples);
+  return samples.accepted;
+}
+
+// What a report whose copy failed had written is taken back: the rows
+// after `mark` and the console lines held. A results file that cannot be
+// cut back counts as a full disk.
+void take_back_report(AnalysisState& state, std::uint64_t mark) {
+  state.console.drop();
+  state.output.roll_back_to(mark);
+}
+
+// The speculation lives in analyse_report's frame, the copy beyond it:
+// whatever ends the report by an exception, of any kind, the copy lets the
+// speculation go (taking back what the report showed) before the frame
+// does. Once the copy is confirmed this does nothing.
+class SpeculationEnd {
+ public:
+  explicit SpeculationEnd(WorkingCopy& copy) : copy_(copy) {}
+  ~SpeculationEnd() { copy_.take_back_unconfirmed(); }
+  SpeculationEnd(const SpeculationEnd&) = delete;
+  SpeculationEnd& operator=(const SpeculationEnd&) = delete;
+
+ private:
+  WorkingCopy& copy_;
+};
+
+}  // namespace
+
+int analyse_report(AnalysisState& state) {
+  Host& host = state.host;
+  // Nothing of the previous report may reach this one's statistics or
+  // picture, even when its copy cannot be made.
+  state.header = ReportHeader{};
+  state.calibration_unread = false;
+  state.line_fitted = false;
+  state.statistics = CalibrationStatistics{};
+  WorkingCopy own_copy(host);
+  WorkingCopy& copy = state.working_copy ? *state.working_copy : own_copy;
+  // A copy made beside the analysis may still fail: until it is known
+  // complete, the console lines are held and the rows can be taken back.
+  const std::uint64_t mark = state.output.mark();
+  state.report_start = mark;
+  const WorkingCopy::Speculation speculation{
+      [&state] { state.console.hold(); },
+      [&state] { state.console.release(); },
+      [&state, mark] { take_back_report(state, mark); }};
+  const bool may_speculate = state.working_copy && state.output.can_roll_back();
+  int result = 0;
+  try {
+    const SpeculationEnd speculation_end(copy);
+    if (copy.fill(state.report_path, may_speculate ? &speculation : nullptr)) {
+      CopyReader reader{host, copy, TextReader(copy.file()), copy.placeholders_read()};
+      result = analyse_open_copy(state, reader);
+      copy.finish_reading();
+    }
+    write_report_end(state);
+  } catch (const std::bad_alloc&) {
+    // A fatal condition like the others; the copy goes first. Only the
+    // finished blocks stay: what the report wrote so far goes where the
+    // results file allows it.
+    state.output.take_back(mark);
+    copy.discard();
+    fatal_out_of_memory(host);
+  } catch (const UserBreak&) {
+    copy.remove();
+    throw;
+  } catch (const ProcessExit&) {
+    copy.discard();
+    throw;
+  } catch (const std::exception& error) {
+    // A library's failure outside the statistics (which take their own):
+    // a fatal error like any other, never an abort.
+    copy.discard();
+    fatal_error(host, printable_name(state.report_path) + ": " + error.what());
+  }
+  state.report_start.reset();
+  if (!state.working_copy) copy.remove();
+  return result;
+}
+
+}  // namespace calreg

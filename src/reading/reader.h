@@ -1,0 +1,14 @@
+// The report reader: one printed report, through its cleaned copy, into
+// its block of results, in the fixed order of heading, standards, fit,
+// equation line, samples and end line.
+#pragma once
+
+#include "reading/analysis_state.h"
+
+namespace calreg {
+
+// Takes the report named by state.report_path. Returns 1 when the sample
+// section was found and at least one sample line accepted, else 0.
+int analyse_report(AnalysisState& state);
+
+}  // namespace calreg
