@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/text_streams.h"
 #include "reading/held_console.h"
+#include "reading/records.h"
 #include "reading/run_settings.h"
 
 namespace calreg {
@@ -65,6 +66,8 @@ struct AnalysisState {
   // by the caller across the reports; null: each report gets a copy of its
   // own, removed after it.
   WorkingCopy* working_copy = nullptr;
+  // Who is told the records of each report; null: no one.
+  const ReceiverList* receivers = nullptr;
 };
 
 }  // namespace calreg

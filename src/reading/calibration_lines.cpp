@@ -91,6 +91,8 @@ int read_standard_line(AnalysisState& state, CopyReader& copy, ReadingWarnings& 
   if (unread) state.calibration_unread = true;
   state.table.points[state.table.point_count] = {concentration.value, absorbance.value};
   write_standard_row(state, name, shown_value(absorbance), shown_value(concentration), unread);
+  const CalibrationPointRecord point{state.table.point_count, name, concentration, absorbance};
+  tell(state, [&](ReportReceiver& receiver) { receiver.calibration_point(point); });
   return 1;
 }
 

@@ -111,6 +111,20 @@ bool is_name_cut(std::string_view line) {
   return !is_blank(last) && !is_blank(next) && next != '\n';
 }
 
+// The record of a sample row; with statistics its interval and flag, as
+// the row gives them.
+void tell_sample(const AnalysisState& state, std::string_view name, Reading absorbance,
+                 float concentration) {
+  SampleRecord record{name, absorbance, concentration, std::nullopt, SampleFlag::none};
+  if (state.settings.statistics) {
+    record.uncertainty = sample_uncertainty(state.statistics, state.line_fitted, absorbance.kind,
+                                            shown_value(absorbance), concentration);
+    record.flag = sample_flag(state.statistics, state.line_fitted,
+                              top_concentration(state.table), concentration, absorbance.kind);
+  }
+  tell(state, [&](ReportReceiver& receiver) { receiver.sample(record); });
+}
+
 SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings& warnings) {
   SampleTable table;
   write_sample_heading(state);
@@ -139,39 +153,48 @@ SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings
     }
     if (kind == SampleLine::calibration) table.calibration_lines = true;
     write_sample_row(state, name, shown_value(absorbance), concentration, absorbance.kind);
+    if (state.receivers) tell_sample(state, name, absorbance, concentration);
     table.accepted = 1;
   }
   return table;
 }
 
-void write_calibration_notes(HeldConsole& console, const CalibrationScan& scan,
+void write_calibration_notes(AnalysisState& state, const CalibrationScan& scan,
                              const CopyReader& copy) {
+  auto warn = [&state](WarningKind kind, std::string_view text) {
+    tell_warning(state.console, state.receivers, kind, text);
+  };
   const std::string start = kWarningStart;
   if (scan.out_of_order != 0)
-    console.write(ConsoleStream::error, start + "STANDARD " + std::to_string(scan.out_of_order) +
-                                            " is out of order: it and the standards after it"
-                                            " are not read!\n");
+    warn(WarningKind::standard_out_of_order,
+         start + "STANDARD " + std::to_string(scan.out_of_order) +
+             " is out of order: it and the standards after it are not read!\n");
   if (scan.repeated != 0)
-    console.write(ConsoleStream::error, start + "STANDARD " + std::to_string(scan.repeated) +
-                                            " appears more than once: the first is read!\n");
-  if (scan.beyond_four) console.write(ConsoleStream::error, kBeyondFour);
+    warn(WarningKind::standard_repeated,
+         start + "STANDARD " + std::to_string(scan.repeated) +
+             " appears more than once: the first is read!\n");
+  if (scan.beyond_four) warn(WarningKind::beyond_four, kBeyondFour);
   if (!scan.unit.empty())
-    console.write(ConsoleStream::error, start + "The report gives concentrations in " +
-                                            scan.unit + ": they are shown as mg/L!\n");
+    warn(WarningKind::other_unit,
+         start + "The report gives concentrations in " + scan.unit + ": they are shown as mg/L!\n");
   if (!copy.line_feed_read && copy.text.dropped_cr())
-    console.write(ConsoleStream::error, kLoneCr);
+    warn(WarningKind::lone_cr, kLoneCr);
 }
 
 int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
-  HeldConsole& console = state.console;
-  ReadingWarnings warnings(console);
+  auto warn = [&state](WarningKind kind, std::string_view text) {
+    tell_warning(state.console, state.receivers, kind, text);
+  };
+  ReadingWarnings warnings(state.console, state.receivers);
   CalibrationScan scan;
   read_report_header(state, copy, scan);
+  const ReportBegins begins{state.report_path, state.header};
+  tell(state, [&](ReportReceiver& receiver) { receiver.report_begins(begins); });
   write_report_heading(state);
   const bool all_read = read_calibration(state, copy, warnings, scan);
-  if (!all_read) console.write(ConsoleStream::error, kFewStandards);
+  if (!all_read) warn(WarningKind::few_standards, kFewStandards);
   finish_calibration_scan(copy, scan, all_read);
-  write_calibration_notes(console, scan, copy);
+  write_calibration_notes(state, scan, copy);
   CalibrationFit& fit = state.fit;
   // No line is fitted through a point without a reading.
   if (state.calibration_unread)
@@ -180,22 +203,30 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
     state.line_fitted = fit_calibration(fit.intercept, fit.slope, fit.correlation, state.table,
                                         state.table.point_count) != 0;
   if (!state.line_fitted)
-    console.write(ConsoleStream::error, kNoRegression);
+    warn(WarningKind::no_line, kNoRegression);
   else if (is_ill_conditioned(state.table, state.table.point_count))
-    console.write(ConsoleStream::error, kIllConditioned);
+    warn(WarningKind::ill_conditioned, kIllConditioned);
   if (state.line_fitted)
     write_equation_line(state);
   else
     write_no_line(state);
-  if (state.settings.statistics || state.settings.plot)
+  const bool statistics = state.settings.statistics || state.settings.plot;
+  if (statistics)
     state.statistics = calibration_statistics(state.table, state.line_fitted,
                                               state.calibration_unread, state.settings.alpha);
   write_statistics_block(state);
+  const LineRecord line{state.line_fitted      ? LineGap::none
+                        : state.calibration_unread ? LineGap::unread_point
+                                                   : LineGap::no_fit,
+                        fit, state.table.point_count, statistics ? &state.statistics : nullptr};
+  tell(state, [&](ReportReceiver& receiver) { receiver.calibration_line(line); });
   SampleTable samples;
   if (find_sample_section(copy)) samples = read_samples(state, copy, warnings);
   warnings.finish();
-  if (samples.calibration_lines) console.write(ConsoleStream::error, kCalibrationAsSamples);
-  if (!samples.accepted) console.write(ConsoleStream::error, kNoSamples);
+  if (samples.calibration_lines) warn(WarningKind::calibration_as_samples, kCalibrationAsSamples);
+  if (!samples.accepted) warn(WarningKind::no_samples, kNoSamples);
+  const ReportEnds ends{samples.accepted != 0};
+  tell(state, [&](ReportReceiver& receiver) { receiver.report_ends(ends); });
   return samples.accepted;
 }
 

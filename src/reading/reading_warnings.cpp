@@ -48,43 +48,56 @@ void ReadingWarnings::warn_reading(ReadingField field, std::string_view row_name
     case ReadingKind::number:
       return;
     case ReadingKind::no_number:
-      write(std::string("No ") + field_word(field, false) + " for " + name + "!");
+      write(WarningKind::reading,
+            std::string("No ") + field_word(field, false) + " for " + name + "!");
       return;
     case ReadingKind::out_of_range:
-      write(std::string(field_word(field, true)) + " of " + name + " out of range!");
+      write(WarningKind::reading,
+            std::string(field_word(field, true)) + " of " + name + " out of range!");
       return;
     case ReadingKind::decimal_comma:
-      write(std::string("Decimal comma in the ") + field_word(field, false) + " of " + name +
-            " (read as " + shortest_text(reading.value) + ")!");
+      write(WarningKind::reading, std::string("Decimal comma in the ") +
+                                      field_word(field, false) + " of " + name + " (read as " +
+                                      shortest_text(reading.value) + ")!");
       return;
     case ReadingKind::begun_left:
-      write(std::string(field_word(field, true)) + " of " + name + " begins before its column!");
+      write(WarningKind::reading,
+            std::string(field_word(field, true)) + " of " + name + " begins before its column!");
       return;
   }
 }
 
 void ReadingWarnings::concentration_out_of_range(std::string_view row_name) {
-  write("Concentration of " + warning_name(row_name) + " out of range!");
+  write(WarningKind::concentration_out_of_range,
+        "Concentration of " + warning_name(row_name) + " out of range!");
 }
 
 void ReadingWarnings::line_not_read(std::string_view line) {
-  write("Line not read as a sample: " + shown_line_start(line, 12) + "!");
+  write(WarningKind::line_not_read,
+        "Line not read as a sample: " + shown_line_start(line, 12) + "!");
 }
 
 void ReadingWarnings::name_cut(std::string_view row_name) {
-  write("Name of " + warning_name(row_name) + " cut to 12 characters!");
+  write(WarningKind::name_cut, "Name of " + warning_name(row_name) + " cut to 12 characters!");
 }
 
-void ReadingWarnings::write(const std::string& text) {
+void ReadingWarnings::write(WarningKind kind, const std::string& text) {
   if (++count_ > kWarningLimit) return;
-  console_.write(ConsoleStream::error, kWarningStart + text + "\n");
+  tell_warning(console_, receivers_, kind, kWarningStart + text + "\n");
 }
 
 void ReadingWarnings::finish() {
   if (count_ <= kWarningLimit) return;
-  console_.write(ConsoleStream::error, kWarningStart +
-                                                std::to_string(count_ - kWarningLimit) +
-                                                " more readings like these!\n");
+  tell_warning(console_, receivers_, WarningKind::more_warnings,
+               kWarningStart + std::to_string(count_ - kWarningLimit) +
+                   " more readings like these!\n");
+}
+
+void tell_warning(HeldConsole& console, const ReceiverList* receivers, WarningKind kind,
+                  std::string_view text) {
+  console.write(ConsoleStream::error, text);
+  if (!receivers) return;
+  for (ReportReceiver* receiver : *receivers) receiver->warning(WarningRecord{kind, text});
 }
 
 }  // namespace calreg

@@ -145,6 +145,13 @@ struct CalibrationScan {
   }
 };
 
+// Hands a record to every receiver of the analysis.
+template <class Tell>
+void tell(const AnalysisState& state, Tell tell_one) {
+  if (!state.receivers) return;
+  for (ReportReceiver* receiver : *state.receivers) tell_one(*receiver);
+}
+
 inline float shown_value(const Reading& reading) {
   return is_usable(reading.kind) ? reading.value : kNotAvailable;
 }

@@ -1,0 +1,260 @@
+// The records one report's analysis tells its receivers, in order: a
+// recording receiver takes them down as text, for a table of small
+// reports.
+#include "reading/records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reading/analysis_state.h"
+#include "reading/reader.h"
+#include "support/fake_host.h"
+#include "support/memory_file.h"
+
+namespace calreg {
+namespace {
+
+std::string trimmed(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r'))
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
+
+const char* kind_name(ReadingKind kind) {
+  switch (kind) {
+    case ReadingKind::number: return "number";
+    case ReadingKind::no_number: return "no_number";
+    case ReadingKind::out_of_range: return "out_of_range";
+    case ReadingKind::decimal_comma: return "decimal_comma";
+    case ReadingKind::begun_left: return "begun_left";
+  }
+  return "?";
+}
+
+const char* warning_name(WarningKind kind) {
+  switch (kind) {
+    case WarningKind::few_standards: return "few_standards";
+    case WarningKind::no_line: return "no_line";
+    case WarningKind::ill_conditioned: return "ill_conditioned";
+    case WarningKind::standard_out_of_order: return "standard_out_of_order";
+    case WarningKind::standard_repeated: return "standard_repeated";
+    case WarningKind::beyond_four: return "beyond_four";
+    case WarningKind::other_unit: return "other_unit";
+    case WarningKind::lone_cr: return "lone_cr";
+    case WarningKind::reading: return "reading";
+    case WarningKind::concentration_out_of_range: return "concentration_out_of_range";
+    case WarningKind::line_not_read: return "line_not_read";
+    case WarningKind::name_cut: return "name_cut";
+    case WarningKind::more_warnings: return "more_warnings";
+    case WarningKind::calibration_as_samples: return "calibration_as_samples";
+    case WarningKind::no_samples: return "no_samples";
+  }
+  return "?";
+}
+
+const char* gap_name(LineGap gap) {
+  switch (gap) {
+    case LineGap::none: return "line";
+    case LineGap::unread_point: return "no line: unread point";
+    case LineGap::no_fit: return "no line: no fit";
+  }
+  return "?";
+}
+
+class RecordingReceiver : public ReportReceiver {
+ public:
+  std::vector<std::string> records;
+  std::string warning_text;
+
+  void report_begins(const ReportBegins& r) override {
+    // A header field keeps the line end of a short value, as it is shown.
+    records.push_back("begins " + std::string(r.report_path) + " " +
+                      trimmed(r.header.operator_name) + " " + trimmed(r.header.batch_date) +
+                      " " + trimmed(r.header.batch_name));
+  }
+  void calibration_point(const CalibrationPointRecord& r) override {
+    records.push_back("point " + std::to_string(r.index) + " " + trimmed(r.name) + " " +
+                      number(r.concentration.value) + " " + kind_name(r.concentration.kind) +
+                      " " + number(r.absorbance.value) + " " + kind_name(r.absorbance.kind));
+  }
+  void calibration_line(const LineRecord& r) override {
+    std::string text = std::string(gap_name(r.gap)) + " " + std::to_string(r.point_count) +
+                       " slope " + number(r.fit.slope) + " intercept " +
+                       number(r.fit.intercept) + " r " + number(r.fit.correlation);
+    if (r.statistics)
+      text += r.statistics->available() ? " x_c=" + number(r.statistics->x_c)
+                                        : std::string(" no statistics");
+    records.push_back(text);
+  }
+  void sample(const SampleRecord& r) override {
+    std::string text = "sample " + trimmed(r.name) + " " + number(r.absorbance.value) + " " +
+                       kind_name(r.absorbance.kind) + " " + number(r.concentration);
+    if (r.uncertainty) text += " +/-" + number(*r.uncertainty);
+    if (r.flag != SampleFlag::none) text += " " + std::string(flag_text(r.flag));
+    records.push_back(text);
+  }
+  void warning(const WarningRecord& r) override {
+    records.push_back(std::string("warning ") + warning_name(r.kind));
+    warning_text += r.text;
+  }
+  void report_ends(const ReportEnds& r) override {
+    records.push_back(r.samples_accepted ? "ends" : "ends without samples");
+  }
+};
+
+// A report line: `name` in its columns, then the concentration at column
+// 12 and the absorbance at column 30 (either may be left out).
+std::string row(const std::string& name, const std::string& concentration,
+                const std::string& absorbance) {
+  std::string line = name;
+  line.resize(12, ' ');
+  line += concentration;
+  if (!absorbance.empty()) {
+    line.resize(30, ' ');
+    line += absorbance;
+  }
+  return line + "\r\n";
+}
+
+std::string header_line(const std::string& key, const std::string& value) {
+  std::string line = key;
+  line.resize(21, ' ');
+  return line + value + "\r\n";
+}
+
+const std::string kHeader = header_line("OPERATOR", "SMITH") + header_line("DATE", "12/29/26") +
+                            header_line("BATCH", "CU-17") + "SAMPLE ID   CONC (mg/L)       ABS\r\n";
+const std::string kCalibration = row("BLANK", "0.000", "0.000") +
+                                 row("STANDARD 1", "1.000", "0.100") +
+                                 row("STANDARD 2", "2.000", "0.200") +
+                                 row("STANDARD 3", "3.000", "0.300") +
+                                 row("STANDARD 4", "4.000", "0.400");
+const std::string kSamples = "SAMPLE ID               ABS\r\n---\r\n";
+
+struct Case {
+  const char* what;
+  std::string report;
+  bool statistics;
+  std::vector<std::string> records;
+};
+
+class RecordsTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RecordsTest, TheAnalysisTellsEachRecordInOrder) {
+  const Case& c = GetParam();
+  testing::FakeHost host;
+  RunSettings settings;
+  settings.statistics = c.statistics;
+  CountryInfo country;
+  std::string bytes;
+  TextWriter output(std::make_unique<testing::MemoryFile>(bytes));
+  AnalysisState state(host, settings, country, output);
+  RecordingReceiver first;
+  RecordingReceiver second;
+  const ReceiverList receivers{&first, &second};
+  state.receivers = &receivers;
+  host.write_file(host.c_path("WORK/R.TXT"), c.report);
+  state.report_path = "C:\\WORK\\R.TXT";
+
+  analyse_report(state);
+
+  EXPECT_EQ(first.records, c.records) << c.what;
+  EXPECT_EQ(second.records, first.records) << c.what;
+  // The warnings told are the console's, word for word.
+  EXPECT_EQ(first.warning_text, host.err) << c.what;
+}
+
+const std::vector<std::string> kPlainCalibration = {
+    "begins C:\\WORK\\R.TXT SMITH 12/29/26 CU-17",
+    "point 0 BLANK 0.0000 number 0.0000 number",
+    "point 1 STANDARD 1 1.0000 number 0.1000 number",
+    "point 2 STANDARD 2 2.0000 number 0.2000 number",
+    "point 3 STANDARD 3 3.0000 number 0.3000 number",
+    "point 4 STANDARD 4 4.0000 number 0.4000 number",
+};
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, RecordsTest,
+    ::testing::Values(
+        Case{"plain", kHeader + kCalibration + kSamples + row("S1", "", "0.150"), false,
+             joined(kPlainCalibration, {"line 5 slope 0.1000 intercept -0.0000 r 1.0000",
+                                        "sample S1 0.1500 number 1.5000", "ends"})},
+        Case{"failed fit: every standard at one concentration",
+             kHeader + row("BLANK", "1.000", "0.000") + row("STANDARD 1", "1.000", "0.100") +
+                 row("STANDARD 2", "1.000", "0.200") + row("STANDARD 3", "1.000", "0.300") +
+                 row("STANDARD 4", "1.000", "0.400") + kSamples + row("S1", "", "0.150"),
+             true,
+             {"begins C:\\WORK\\R.TXT SMITH 12/29/26 CU-17",
+              "point 0 BLANK 1.0000 number 0.0000 number",
+              "point 1 STANDARD 1 1.0000 number 0.1000 number",
+              "point 2 STANDARD 2 1.0000 number 0.2000 number",
+              "point 3 STANDARD 3 1.0000 number 0.3000 number",
+              "point 4 STANDARD 4 1.0000 number 0.4000 number", "warning no_line",
+              "no line: no fit 5 slope 1.0000 intercept 0.0000 r 0.0000 no statistics",
+              "sample S1 0.1500 number nan NOCAL", "ends"}},
+        Case{"unreadable readings: a standard and a sample",
+             kHeader + row("BLANK", "0.000", "0.000") + row("STANDARD 1", "1.000", "OVER") +
+                 row("STANDARD 2", "2.000", "0.200") + row("STANDARD 3", "3.000", "0.300") +
+                 row("STANDARD 4", "4.000", "0.400") + kSamples + row("S1", "", "0,150") +
+                 row("S2", "", "0.250"),
+             false,
+             {"begins C:\\WORK\\R.TXT SMITH 12/29/26 CU-17",
+              "point 0 BLANK 0.0000 number 0.0000 number", "warning reading",
+              "point 1 STANDARD 1 1.0000 number 0.0000 no_number",
+              "point 2 STANDARD 2 2.0000 number 0.2000 number",
+              "point 3 STANDARD 3 3.0000 number 0.3000 number",
+              "point 4 STANDARD 4 4.0000 number 0.4000 number", "warning no_line",
+              "no line: unread point 5 slope 1.0000 intercept 0.0000 r 0.0000", "warning reading",
+              "sample S1 0.0000 decimal_comma nan", "sample S2 0.2500 number nan", "ends"}},
+        Case{"pasted calibration lines of a second report among the samples",
+             kHeader + kCalibration + kSamples + row("S1", "", "0.150") +
+                 row("BLANK", "0.000", "0.000") + row("STANDARD 1", "1.000", "0.100"),
+             false,
+             joined(kPlainCalibration,
+                    {"line 5 slope 0.1000 intercept -0.0000 r 1.0000", "sample S1 0.1500 number 1.5000",
+                     "sample BLANK 0.0000 number 0.0000", "sample STANDARD 1 0.1000 number 1.0000",
+                     "warning calibration_as_samples", "ends"})},
+        Case{"statistics: each sample with its interval and flag",
+             kHeader + row("BLANK", "0.000", "0.000") + row("STANDARD 1", "1.000", "0.101") +
+                 row("STANDARD 2", "2.000", "0.198") + row("STANDARD 3", "3.000", "0.302") +
+                 row("STANDARD 4", "4.000", "0.399") + kSamples + row("S1", "", "0.150") +
+                 row("S2", "", "0.600") + row("S3", "", "ERR"),
+             true,
+             {"begins C:\\WORK\\R.TXT SMITH 12/29/26 CU-17",
+              "point 0 BLANK 0.0000 number 0.0000 number",
+              "point 1 STANDARD 1 1.0000 number 0.1010 number",
+              "point 2 STANDARD 2 2.0000 number 0.1980 number",
+              "point 3 STANDARD 3 3.0000 number 0.3020 number",
+              "point 4 STANDARD 4 4.0000 number 0.3990 number",
+              "line 5 slope 0.0999 intercept 0.0002 r 1.0000 x_c=0.0541",
+              "sample S1 0.1500 number 1.4995 +/-0.0641",
+              "sample S2 0.6000 number 6.0040 +/-0.0969 >CAL", "warning reading",
+              "sample S3 0.0000 no_number nan NOREAD", "ends"}},
+        Case{"no samples, and only three standards",
+             kHeader + row("BLANK", "0.000", "0.000") + row("STANDARD 1", "1.000", "0.100") +
+                 row("STANDARD 2", "2.000", "0.200") + kSamples,
+             false,
+             {"begins C:\\WORK\\R.TXT SMITH 12/29/26 CU-17",
+              "point 0 BLANK 0.0000 number 0.0000 number",
+              "point 1 STANDARD 1 1.0000 number 0.1000 number",
+              "point 2 STANDARD 2 2.0000 number 0.2000 number", "warning few_standards",
+              "line 3 slope 0.1000 intercept 0.0000 r 1.0000", "warning no_samples",
+              "ends without samples"}}));
+
+}  // namespace
+}  // namespace calreg
