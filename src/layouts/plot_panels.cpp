@@ -128,7 +128,13 @@ double nice_step(double raw) {
   return 10 * power;
 }
 
-int step_exponent(double step) { return static_cast<int>(std::floor(std::log10(step) + 1e-9)); }
+// A step that is no positive finite number (a degenerate range) counts as
+// 1: its labels are then whole numbers, never a cast out of range.
+int step_exponent(double step) {
+  double exponent = std::floor(std::log10(step) + 1e-9);
+  if (!std::isfinite(exponent)) return 0;
+  return static_cast<int>(std::clamp(exponent, -400.0, 400.0));
+}
 
 // `value` in scientific notation with `decimals` digits after the point,
 // the exponent without its plus sign and leading zeros: "1.5e30", "2e-14".
@@ -163,7 +169,7 @@ std::vector<std::string> tick_labels(const std::vector<double>& values, double s
   // The digits the largest value needs to tell ticks a step apart.
   int top_exponent = step_exponent(step);
   for (double v : values) {
-    if (v != 0)
+    if (v != 0 && std::isfinite(v))
       top_exponent = std::max(top_exponent,
                               static_cast<int>(std::floor(std::log10(std::fabs(v)) + 1e-12)));
   }

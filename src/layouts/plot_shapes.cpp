@@ -85,7 +85,8 @@ void append_vertical_title(std::string& out, double middle, std::string_view tex
 // `text` in at most `width` pixels at `font_size`: cut, with "...", when
 // it would be wider.
 std::string fitted(std::string text, double width, double font_size) {
-  std::size_t most = static_cast<std::size_t>(width / (font_size * kCharWidth));
+  const double room = width / (font_size * kCharWidth);
+  std::size_t most = room > 0 && room < 1e6 ? static_cast<std::size_t>(room) : 0;
   if (text.size() <= most) return text;
   text.resize(most > 3 ? most - 3 : 0);
   return text + "...";
