@@ -24,14 +24,14 @@ if have man; then
   [ -s "$SCRATCH/man.err" ] && fail "man -l warns: $(cat "$SCRATCH/man.err")"
   for heading in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES \
                  "EXIT STATUS" EXAMPLES; do
-    printf '%s\n' "$page" | grep -qx "$heading" ||
+    printf '%s\n' "$page" | quietly_grep -x "$heading" ||
       fail "the installed page shows no $heading"
   done
-  printf '%s\n' "$page" | head -1 | grep -q '^CALREG(1)' ||
+  printf '%s\n' "${page%%$'\n'*}" | quietly_grep '^CALREG(1)' ||
     fail "the installed page has no CALREG(1) heading"
   # A user who puts the prefix's bin on PATH finds the page by name.
   PATH="$PREFIX/bin:$PATH" MANPATH= MANPAGER=cat PAGER=cat man -w calreg \
-    2>/dev/null | grep -qF "$PREFIX/share/man" ||
+    2>/dev/null | quietly_grep -F "$PREFIX/share/man" ||
     fail "man calreg does not find the page from PATH"
 else
   note "man not installed: the installed page is not read"

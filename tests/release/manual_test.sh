@@ -20,7 +20,7 @@ fi
 
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT \
                "EXIT STATUS" EXAMPLES; do
-  grep -qx "\.SH \"\{0,1\}$section\"\{0,1\}" "$MANUAL_PAGE" ||
+  quietly_grep -x "\.SH \"\{0,1\}$section\"\{0,1\}" "$MANUAL_PAGE" ||
     fail "no section $section"
 done
 
@@ -32,19 +32,19 @@ switches=$("$CALREG" /? 2>&1 | grep -o '\[/[A-Z]' | tr -d '[' | sort -u)
 [ -n "$switches" ] || fail "no switch found in the usage text"
 for switch in $switches '/?' /H '\-\-help' '\-\-version' '\-\-stats' '\-\-alpha' \
     '\-\-plot'; do
-  printf '%s\n' "$tags" | grep -qF -- "$switch" ||
+  printf '%s\n' "$tags" | quietly_grep -F -- "$switch" ||
     fail "switch $switch has no entry under OPTIONS"
 done
 
 environment=$(sed -n '/^\.SH ENVIRONMENT/,/^\.SH /p' "$MANUAL_PAGE")
 for variable in TMP TEMP LC_TIME LC_CTYPE LC_ALL; do
-  printf '%s\n' "$environment" | grep -qw "$variable" ||
+  printf '%s\n' "$environment" | quietly_grep -w "$variable" ||
     fail "ENVIRONMENT does not name $variable"
 done
 
 examples=$(sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$MANUAL_PAGE")
-printf '%s\n' "$examples" | grep -q "\\\\(aq.*\*.*\\\\(aq" ||
+printf '%s\n' "$examples" | quietly_grep "\\\\(aq.*\*.*\\\\(aq" ||
   fail "EXAMPLES shows no quoted pattern"
-grep -q 'C:' "$MANUAL_PAGE" || fail "the page does not explain drive C:"
+quietly_grep 'C:' "$MANUAL_PAGE" || fail "the page does not explain drive C:"
 
 finish

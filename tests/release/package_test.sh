@@ -22,19 +22,19 @@ field() {
 [ "$(field Package)" = calreg ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$VERSION" ] || fail "Version: $(field Version)"
 [ "$(field Section)" = science ] || fail "Section: $(field Section)"
-field Maintainer | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[^<>@ ]+>$' ||
+field Maintainer | quietly_grep -E '^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[^<>@ ]+>$' ||
   fail "Maintainer is not a name and an address: $(field Maintainer)"
 summary=$(field Description | head -1)
 [ -n "$summary" ] && [ "${#summary}" -lt 80 ] ||
   fail "the short description is empty or 80 characters or more: $summary"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
-field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
+field Depends | quietly_grep 'libc6' || fail "Depends lacks libc6: $(field Depends)"
 
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/calreg ./usr/share/man/man1/calreg.1.gz \
             ./usr/share/doc/calreg/README.md ./usr/share/doc/calreg/copyright \
             ./usr/share/doc/calreg/changelog.gz; do
-  printf '%s\n' "$contents" | grep -q " $path\$" || fail "the package lacks $path"
+  printf '%s\n' "$contents" | quietly_grep " $path\$" || fail "the package lacks $path"
 done
 
 printf '%s\n' "$contents" | awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--)$/ &&
@@ -65,18 +65,18 @@ zcat "$ROOT/usr/share/man/man1/calreg.1.gz" 2>/dev/null | cmp -s - "$MANUAL_PAGE
   fail "usr/share/man/man1/calreg.1.gz is not the build's manual page"
 copyright=$ROOT/usr/share/doc/calreg/copyright
 head -1 "$copyright" |
-  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  quietly_grep -x 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "the copyright file is not in the machine-readable format"
-grep -qx 'Copyright: 2026 the CALREG developers' "$copyright" ||
+quietly_grep -x 'Copyright: 2026 the CALREG developers' "$copyright" ||
   fail "the copyright file does not name the CALREG developers"
 sed -n '/^License: Expat$/,/^$/p' "$copyright" | tail -n +2 |
   sed -e 's/^ //' -e 's/^\.$//' >"$SCRATCH/licence"
 tail -n +5 "$SOURCE_DIR/LICENSE" | cmp -s - "$SCRATCH/licence" ||
   fail "the copyright file's Expat licence is not the text of LICENSE"
 if have file; then
-  file -L "$ROOT/usr/bin/calreg" | grep -q 'ELF.*executable' ||
+  file -L "$ROOT/usr/bin/calreg" | quietly_grep 'ELF.*executable' ||
     fail "usr/bin/calreg is not an executable: $(file -L "$ROOT/usr/bin/calreg")"
-  file -L "$ROOT/usr/bin/calreg" | grep -q ', stripped$' ||
+  file -L "$ROOT/usr/bin/calreg" | quietly_grep ', stripped$' ||
     fail "usr/bin/calreg is not stripped: $(file -L "$ROOT/usr/bin/calreg")"
 fi
 banner=$("$ROOT/usr/bin/calreg" --version) || fail "unpacked calreg --version fails"
@@ -89,7 +89,7 @@ mkdir "$SCRATCH/run"
 cp "$SOURCE_DIR/examples/PB1003.TXT" "$SCRATCH/run/"
 (cd "$SCRATCH/run" && "$ROOT/usr/bin/calreg" pb1003 >/dev/null 2>&1) ||
   fail "the unpacked calreg fails on examples/PB1003.TXT"
-grep -q 'End of report\.' "$SCRATCH/run/PB1003.REP" 2>/dev/null ||
+quietly_grep 'End of report\.' "$SCRATCH/run/PB1003.REP" 2>/dev/null ||
   fail "the unpacked calreg wrote no results"
 
 finish

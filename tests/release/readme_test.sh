@@ -16,11 +16,11 @@ while IFS= read -r line; do
   case $command in
     "cmake -B build -S ."*)
       setup_commands+=("$command")
-      grep -qxF -- "$command" "$CI_SCRIPT" ||
+      quietly_grep -xF -- "$command" "$CI_SCRIPT" ||
         fail ".ci/run does not run the README's set-up command: $command" ;;
     "sudo apt-get install -y "*)
       for package in ${command#sudo apt-get install -y }; do
-        grep -qw -- "$package" "$CI_SCRIPT" ||
+        quietly_grep -w -- "$package" "$CI_SCRIPT" ||
           fail ".ci/run does not install the README's set-up package $package"
       done ;;
     bench/*)

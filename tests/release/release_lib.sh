@@ -29,6 +29,13 @@ skip() {
   exit 77
 }
 
+# grep -q stops reading at its first match, and a writer still writing
+# into the pipe may then die of SIGPIPE, which pipefail takes for a failed
+# check: this one reads all it is given.
+quietly_grep() {
+  grep "$@" >/dev/null
+}
+
 have() {
   command -v "$1" >/dev/null 2>&1
 }

@@ -12,10 +12,10 @@ case $first in
   *) fail "calreg --version says: $first" ;;
 esac
 
-grep -q "^\.TH CALREG 1 [^ ]* \"calreg $VERSION\"" "$MANUAL_PAGE" ||
+quietly_grep "^\.TH CALREG 1 [^ ]* \"calreg $VERSION\"" "$MANUAL_PAGE" ||
   fail "the manual page's .TH line does not name calreg $VERSION"
 if have groff; then
-  groff -man -T utf8 "$MANUAL_PAGE" 2>/dev/null | grep -q "calreg $VERSION" ||
+  groff -man -T utf8 "$MANUAL_PAGE" 2>/dev/null | quietly_grep "calreg $VERSION" ||
     fail "the rendered page does not show calreg $VERSION"
 fi
 
@@ -31,11 +31,11 @@ licence=$(printf '%s\n' "$banner" | tail -1)
 [ "$licence" = "License: MIT" ] || fail "calreg --version ends in: $licence"
 [ "$(head -1 "$SOURCE_DIR/LICENSE")" = "MIT License" ] ||
   fail "LICENSE is not the MIT licence: $(head -1 "$SOURCE_DIR/LICENSE")"
-grep -q '^Copyright (c) 2026 the CALREG developers$' "$SOURCE_DIR/LICENSE" ||
+quietly_grep '^Copyright (c) 2026 the CALREG developers$' "$SOURCE_DIR/LICENSE" ||
   fail "LICENSE does not name the CALREG developers"
-sed -n '/^\.SH COPYRIGHT/,/^\.SH /p' "$MANUAL_PAGE" | grep -q 'MIT' ||
+sed -n '/^\.SH COPYRIGHT/,/^\.SH /p' "$MANUAL_PAGE" | quietly_grep 'MIT' ||
   fail "the manual page has no COPYRIGHT section naming the MIT licence"
-sed -n '/^## Licence/,/^## /p' "$SOURCE_DIR/README.md" | grep -q 'MIT.*LICENSE' ||
+sed -n '/^## Licence/,/^## /p' "$SOURCE_DIR/README.md" | quietly_grep 'MIT.*LICENSE' ||
   fail "the README has no Licence section naming the MIT licence and LICENSE"
 
 # The title of every results block carries the version too.
