@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calibration/acceptance.h"
 #include "calibration/fit.h"
 #include "calibration/statistics.h"
 #include "reading/fields.h"
@@ -44,6 +45,8 @@ struct LineRecord {
   int point_count = 0;
   // The calibration's statistics when they were asked for; null without.
   const CalibrationStatistics* statistics = nullptr;
+  // With statistics: whether the calibration is acceptable; null without.
+  const CalibrationAcceptance* acceptance = nullptr;
 };
 
 struct SampleRecord {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace calreg {
 
@@ -18,6 +19,18 @@ struct RunSettings {
   std::uint16_t plot = 0;         // --plot
   double alpha = 0.05;            // --alpha, 1e-10 <= alpha < 0.5
   bool alpha_given = false;       // whether --alpha was given
+  double min_r = 0.995;           // --min-r, 0 < R <= 1
+  double max_deviation = 10;      // --max-deviation, percent, 0 < P <= 100
+  bool acceptance_given = false;  // whether either was given
+  // --json[=FILE]: the run as one JSON document; an empty path names it
+  // after the results file, "-" is the standard output.
+  bool json = false;
+  std::string json_path;
+  bool long_table = false;        // --long: one comma-separated table
+  // --html[=FILE]: the review page; an empty path names it after the
+  // results file.
+  bool html = false;
+  std::string html_path;
 };
 
 }  // namespace calreg
