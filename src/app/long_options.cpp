@@ -50,6 +50,26 @@ void take_alpha(Host& host, std::string_view argument, RunSettings& settings) {
   settings.alpha_given = true;
 }
 
+constexpr std::string_view kJson = "--json";
+
+bool is_json_option(std::string_view argument) {
+  return argument.substr(0, kJson.size()) == kJson &&
+         (argument.size() == kJson.size() || argument[kJson.size()] == '=');
+}
+
+// --json names the document after the results file; --json=FILE names it
+// (a host path as given), --json=- is the standard output.
+void take_json(Host& host, std::string_view argument, RunSettings& settings) {
+  settings.json = true;
+  settings.json_path.clear();
+  if (argument.size() == kJson.size()) return;
+  std::string_view path = argument.substr(kJson.size() + 1);
+  if (path.empty())
+    fatal_error(host, "--json= needs a file name (or - for the standard output), as in "
+                      "--json=batch7.json.");
+  settings.json_path = path;
+}
+
 }  // namespace
 
 bool take_long_option(Host& host, std::string_view argument, RunSettings& settings) {
@@ -61,6 +81,8 @@ bool take_long_option(Host& host, std::string_view argument, RunSettings& settin
   } else if (argument.substr(0, kAlpha.size()) == kAlpha &&
              (argument.size() == kAlpha.size() || argument[kAlpha.size()] == '=')) {
     take_alpha(host, argument, settings);
+  } else if (is_json_option(argument)) {
+    take_json(host, argument, settings);
   } else {
     fatal_error(host, "Unknown option: " + std::string(argument));
   }
@@ -76,6 +98,8 @@ std::string long_options_help() {
          "\t\t0.0000000001 <= A < 0.5. The default is 0.05.\n"
          "  --plot\tAn SVG picture of each report's calibration, named after\n"
          "\t\tthe report, beside the results file.\n"
+         "  --json[=FILE]\tThe whole run as one JSON document, named after the\n"
+         "\t\tresults file with .JSON, or FILE (- the standard output).\n"
          "  --help\tThis text, on the standard output.\n"
          "  --version\tThe banner and the licence.\n";
 }
@@ -88,9 +112,9 @@ std::string long_option_meant(std::string_view argument) {
     value = word.substr(equals);
     word = word.substr(0, equals);
   }
-  for (std::string_view name : {"stats", "plot", "alpha", "help", "version"}) {
+  for (std::string_view name : {"stats", "plot", "alpha", "json", "help", "version"}) {
     if (!equal_ignoring_case(word, name)) continue;
-    if (!value.empty() && name != "alpha") return {};
+    if (!value.empty() && name != "alpha" && name != "json") return {};
     return "--" + std::string(name) + std::string(value);
   }
   return {};

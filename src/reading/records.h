@@ -47,6 +47,9 @@ struct LineRecord {
   const CalibrationStatistics* statistics = nullptr;
   // With statistics: whether the calibration is acceptable; null without.
   const CalibrationAcceptance* acceptance = nullptr;
+  // The concentration unit the calibration heading names when it is not
+  // mg/L; empty: mg/L.
+  std::string_view unit = {};
 };
 
 struct SampleRecord {
