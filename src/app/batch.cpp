@@ -224,6 +224,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   if (settings.plot) plot = std::make_unique<PlotPoints>();
   state.plot = plot.get();
   WorkingCopy copy(host);
+  copy.take_digests(!run_receivers.empty());
   state.working_copy = &copy;
   if (!receivers.empty()) state.receivers = &receivers;
   RunRecorder recorder(host, run_receivers);

@@ -81,26 +81,28 @@ JsonOutput::JsonOutput(Host& host, const RunSettings& settings, const std::strin
     : host_(host), results_name_(output_name) {
   if (settings.json_path == kStandardOutput) {
     name_ = kStandardOutput;
-    standard_output_ = host.open_standard_output();
-    if (!standard_output_) fatal_file_error(host, "standard output");
-    document_ = std::make_unique<JsonDocument>(*standard_output_);
-    return;
+    to_standard_output_ = true;
+    std::unique_ptr<File> file = host.open_standard_output();
+    if (!file) fatal_file_error(host, "standard output");
+    text_ = std::make_unique<TextWriter>(std::move(file));
+  } else {
+    name_ = settings.json_path.empty() ? json_document_name(host, output_name)
+                                       : settings.json_path;
+    RoomCheck check = room_at(host, name_, results_name_);
+    if (check.room == Room::refused)
+      fatal_error(host,
+                  check.refusal + ": it is left untouched, the JSON document is not written.");
+    whole_ = std::make_unique<WholeFile>(host, name_);
+    if (!whole_->open()) fatal_file_error(host, name_);
+    text_ = std::make_unique<TextWriter>(whole_->hand_over());
   }
-  name_ = settings.json_path.empty() ? json_document_name(host, output_name) : settings.json_path;
-  RoomCheck check = room_at(host, name_, results_name_);
-  if (check.room == Room::refused)
-    fatal_error(host, check.refusal + ": it is left untouched, the JSON document is not written.");
-  whole_ = std::make_unique<WholeFile>(host, name_);
-  if (!whole_->open()) fatal_file_error(host, name_);
-  document_ = std::make_unique<JsonDocument>(whole_->file());
+  document_ = std::make_unique<JsonDocument>(*text_);
 }
 
 bool JsonOutput::finish() {
-  if (standard_output_) {
-    const bool ok = document_->written() && standard_output_->close();
-    return ok || warn_not_written(host_, "on the standard output");
-  }
-  if (!document_->written()) {
+  const bool written = text_->close();
+  if (to_standard_output_) return written || warn_not_written(host_, "on the standard output");
+  if (!written) {
     whole_->abandon();
     return warn_not_written(host_, printable_name(name_));
   }

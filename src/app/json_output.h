@@ -10,6 +10,7 @@
 #include "app/whole_file.h"
 #include "layouts/json_document.h"
 #include "platform/host.h"
+#include "platform/text_streams.h"
 #include "reading/run_settings.h"
 
 namespace calreg {
@@ -43,8 +44,9 @@ class JsonOutput {
   Host& host_;
   std::string name_;
   std::string results_name_;
+  bool to_standard_output_ = false;
   std::unique_ptr<WholeFile> whole_;
-  std::unique_ptr<File> standard_output_;
+  std::unique_ptr<TextWriter> text_;
   std::unique_ptr<JsonDocument> document_;
 };
 

@@ -37,7 +37,7 @@ NameHolder name_holder(Host& host, const std::string& name) {
 WholeFile::WholeFile(Host& host, std::string name) : host_(host), name_(std::move(name)) {}
 
 WholeFile::~WholeFile() {
-  if (!file_) return;
+  if (temporary_.empty()) return;
   try {
     abandon();
   } catch (const UserBreak&) {
@@ -55,6 +55,7 @@ bool WholeFile::open() {
       identity_ = file_->identity();
       return true;
     }
+    temporary_.clear();
     const int error = host_.error_number();
     if (error != EEXIST && error != ELOOP) return false;
   }
@@ -62,10 +63,11 @@ bool WholeFile::open() {
 }
 
 bool WholeFile::commit(bool replace) {
-  bool ok = file_->close();
+  bool ok = !file_ || file_->close();
   ok = ok && host_.rename_file(temporary_, name_, replace);
   if (ok) {
     file_.reset();
+    temporary_.clear();
     return true;
   }
   abandon();
@@ -73,10 +75,12 @@ bool WholeFile::commit(bool replace) {
 }
 
 void WholeFile::abandon() {
-  if (!file_) return;
+  if (temporary_.empty()) return;
   const int error = host_.error_number();
   file_.reset();
-  remove_copy(host_, temporary_);
+  const std::string temporary = std::move(temporary_);
+  temporary_.clear();
+  remove_copy(host_, temporary);
   host_.set_error_number(error);
 }
 

@@ -36,10 +36,13 @@ class WholeFile {
   bool open();
   // The open temporary file (after a successful open()).
   File& file() { return *file_; }
+  // Hands the open file over to a writer that owns it (a TextWriter),
+  // which must have closed it before commit().
+  std::unique_ptr<File> hand_over() { return std::move(file_); }
   FileIdentity identity() const { return identity_; }
   const std::string& name() const { return name_; }
 
-  // Closes the file and gives it its name. With `replace` whatever is at
+  // Closes the file (if still held) and gives it its name. With `replace` whatever is at
   // the name is replaced (a link itself, never its target); without, the
   // rename fails when anything is there. False with the host's error
   // number; the temporary file is then gone.

@@ -5,8 +5,11 @@
 // shortest that reads back to the same float; statistics as doubles.
 #include "layouts/json_document.h"
 
+#include <bit>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -183,32 +186,92 @@ std::string iso_time(const LocalTime& time) {
 // The document's bytes go to the file in blocks of this size.
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
+// One serializer of each number type, writing into the document's buffer,
+// and the values they are handed: a sample costs no allocation of its own.
+struct JsonDocument::Serializers {
+  explicit Serializers(std::string& out)
+      : doubles(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                Json::error_handler_t::replace),
+        floats(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+               FloatJson::error_handler_t::replace) {}
+  nlohmann::detail::serializer<Json> doubles;
+  nlohmann::detail::serializer<FloatJson> floats;
+  Json text = std::string();
+  Json number = 0.0;
+  FloatJson float_number = 0.0f;
+};
+
+JsonDocument::JsonDocument(TextWriter& text)
+    : text_(text),
+      serializers_(std::make_unique<Serializers>(buffer_)),
+      sample_texts_(2 * kSampleTextSets) {}
+
+JsonDocument::~JsonDocument() = default;
+
 void JsonDocument::put(std::string_view text) {
   buffer_ += text;
+  flush_if_full();
+}
+
+void JsonDocument::flush_if_full() {
   if (buffer_.size() >= kBlockBytes) flush();
 }
 
-// A failed write is not tried again: the document is lost, and told so by
-// written(). The bytes stay in the buffer until the file has them, so
-// that a break during the write loses none.
-void JsonDocument::flush() {
-  if (failed_ || buffer_.empty()) return;
-  if (!file_.write(buffer_.data(), buffer_.size())) {
-    failed_ = true;
+void JsonDocument::put_string(std::string_view text) {
+  serializers_->text.get_ref<std::string&>().assign(text);
+  serializers_->doubles.dump(serializers_->text, false, false, 0);
+}
+
+void JsonDocument::put_shown_string(std::string_view text) {
+  std::string& value = serializers_->text.get_ref<std::string&>();
+  value.assign(text);
+  for (char& c : value)
+    if (c == kPlaceholder) c = kPlaceholderShown;
+  serializers_->doubles.dump(serializers_->text, false, false, 0);
+}
+
+void JsonDocument::put_float(float value) {
+  if (!std::isfinite(value)) {
+    buffer_ += "null";
     return;
   }
-  flushed_ += buffer_.size();
+  *serializers_->float_number.get_ptr<FloatJson::number_float_t*>() = value;
+  serializers_->floats.dump(serializers_->float_number, false, false, 0);
+}
+
+void JsonDocument::put_double(double value) {
+  if (!std::isfinite(value)) {
+    buffer_ += "null";
+    return;
+  }
+  *serializers_->number.get_ptr<Json::number_float_t*>() = value;
+  serializers_->doubles.dump(serializers_->number, false, false, 0);
+}
+
+// The buffer goes to the writer in blocks it takes whole; a failed write
+// is the writer's to tell.
+void JsonDocument::flush() {
+  std::size_t at = 0;
+  while (at < buffer_.size()) {
+    const std::size_t size = std::min(buffer_.size() - at, kTextBlockSize);
+    char* room = text_.reserve(size);
+    std::memcpy(room, buffer_.data() + at, size);
+    text_.commit(room + size);
+    at += size;
+  }
   buffer_.clear();
 }
 
+std::uint64_t JsonDocument::mark() const { return text_.mark() + buffer_.size(); }
+
 bool JsonDocument::take_back_to(std::uint64_t mark) {
-  if (mark >= flushed_) {
-    buffer_.resize(static_cast<std::size_t>(mark - flushed_));
+  const std::uint64_t handed = text_.mark();
+  if (mark >= handed) {
+    buffer_.resize(static_cast<std::size_t>(mark - handed));
     return true;
   }
-  if (!file_.regular() || !file_.cut(mark)) return false;
+  if (!text_.take_back(mark)) return false;
   buffer_.clear();
-  flushed_ = mark;
   return true;
 }
 
@@ -234,7 +297,7 @@ void JsonDocument::run_begins(const RunBegins& record) {
 
 void JsonDocument::report_begins(const ReportBegins& record) {
   if (stage_ != Stage::none) close_cut_off_report();
-  report_mark_ = flushed_ + buffer_.size();
+  report_mark_ = mark();
   std::string text = report_count_ > 0 ? ",\n{" : "\n{";
   text += "\"name\":" + string_text(shown_text(record.report_path));
   const ReportHeader& header = record.header;
@@ -279,17 +342,63 @@ void JsonDocument::calibration_line(const LineRecord& record) {
   put_calibration(record.unit, text);
 }
 
+// Exactly the values are compared: the text is the one nlohmann-json
+// gives them, made once.
+const std::string& JsonDocument::sample_text(const SampleRecord& record) {
+  SampleText key;
+  key.used = true;
+  key.kind = record.absorbance.kind;
+  if (is_usable(key.kind)) key.absorbance = std::bit_cast<std::uint32_t>(record.absorbance.value);
+  key.concentration = std::bit_cast<std::uint32_t>(record.concentration);
+  key.has_uncertainty = record.uncertainty.has_value();
+  if (key.has_uncertainty) key.uncertainty = std::bit_cast<std::uint64_t>(*record.uncertainty);
+  key.flag = record.flag;
+  const std::uint64_t mixed =
+      (key.absorbance * 0x9E3779B97F4A7C15ull) ^ (key.concentration * 0xC2B2AE3D27D4EB4Full) ^
+      (key.uncertainty * 0x165667B19E3779F9ull) ^ static_cast<std::uint64_t>(key.kind);
+  SampleText* set = &sample_texts_[2 * ((mixed >> 40) % kSampleTextSets)];
+  if (set[0].same_values(key)) return set[0].text;
+  if (set[1].same_values(key)) {
+    std::swap(set[0], set[1]);
+    return set[0].text;
+  }
+  std::swap(set[0], set[1]);  // the older one goes
+  SampleText& slot = set[0];
+  // Made at the buffer's end, then moved into the slot.
+  const std::size_t start = buffer_.size();
+  buffer_ += ",\"absorbance\":";
+  if (is_usable(record.absorbance.kind))
+    put_float(record.absorbance.value);
+  else
+    buffer_ += "null";
+  buffer_ += ",\"concentration\":";
+  put_float(record.concentration);
+  buffer_ += ",\"u\":";
+  if (record.uncertainty)
+    put_double(*record.uncertainty);
+  else
+    buffer_ += "null";
+  buffer_ += ",\"flag\":";
+  if (record.flag == SampleFlag::none)
+    buffer_ += "null";
+  else
+    put_string(flag_text(record.flag));
+  buffer_ += ",\"reading\":";
+  put_string(reading_text(record.absorbance.kind));
+  buffer_ += '}';
+  key.text.assign(buffer_, start, std::string::npos);
+  buffer_.resize(start);
+  slot = std::move(key);
+  return slot.text;
+}
+
 void JsonDocument::sample(const SampleRecord& record) {
   if (stage_ != Stage::samples) return;
-  std::string text = first_sample_ ? "\n{" : ",\n{";
+  buffer_ += first_sample_ ? "\n{\"name\":" : ",\n{\"name\":";
   first_sample_ = false;
-  text += "\"name\":" + string_text(shown_text(without_padding(record.name)));
-  text += ",\"absorbance\":" + reading_value(record.absorbance);
-  text += ",\"concentration\":" + float_text(record.concentration);
-  text += ",\"u\":" + (record.uncertainty ? double_text(*record.uncertainty) : "null");
-  text += ",\"flag\":" + optional_text(flag_text(record.flag));
-  text += ",\"reading\":" + string_text(reading_text(record.absorbance.kind)) + "}";
-  put(text);
+  put_shown_string(without_padding(record.name));
+  buffer_ += sample_text(record);
+  flush_if_full();
 }
 
 // A report's warnings are few (the reading warnings stop at ten): they

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/text_streams.h"
 #include "reading/run_records.h"
 
 namespace calreg {
@@ -22,10 +24,14 @@ inline constexpr std::string_view kDocumentOpening = "{\"program\":\"CALREG\"";
 
 class JsonDocument final : public RunReceiver {
  public:
-  // Written into `file`. A report that the run's end cuts off is taken
+  // Written into `text` in whole blocks, through its hot path (no line
+  // end is translated). A report that the run's end cuts off is taken
   // back where the file can be cut; elsewhere (a pipe) it is closed with
   // what it holds, its file's facts null.
-  explicit JsonDocument(File& file) : file_(file) {}
+  explicit JsonDocument(TextWriter& text);
+  ~JsonDocument() override;
+  JsonDocument(const JsonDocument&) = delete;
+  JsonDocument& operator=(const JsonDocument&) = delete;
 
   void run_begins(const RunBegins& record) override;
   void report_begins(const ReportBegins& record) override;
@@ -37,25 +43,57 @@ class JsonDocument final : public RunReceiver {
   void report_source(const ReportSource& record) override;
   void run_ends(const RunEnds& record) override;
 
-  // Whether every byte reached the file; the host's error number tells why
+  // Whether every byte so far reached the writer, and it has failed none
+  // (after the end, once it is closed); the host's error number tells why
   // not.
-  bool written() const { return !failed_; }
+  bool written() { return !text_.failed(); }
 
  private:
   // Where the report in progress stands.
   enum class Stage { none, begun, samples, ended };
 
   void put(std::string_view text);
+  // A value put out by nlohmann-json, straight into the buffer.
+  void put_string(std::string_view text);
+  void put_shown_string(std::string_view text);  // placeholders as "?"
+  void put_float(float value);
+  void put_double(double value);
+  void flush_if_full();
   void flush();
+  std::uint64_t mark() const;  // where the document stands
   bool take_back_to(std::uint64_t mark);
   void close_cut_off_report();
   void put_calibration(std::string_view unit, std::string_view line_text);
   void put_warnings();
 
-  File& file_;
-  std::string buffer_;
-  std::uint64_t flushed_ = 0;  // bytes of the document in the file
-  bool failed_ = false;
+  // nlohmann-json's serializers, made once for the whole document.
+  struct Serializers;
+  // The text of a sample after its name, kept for the values it stands
+  // for: a long report repeats few distinct readings.
+  struct SampleText {
+    std::uint64_t uncertainty = 0;  // the bits of the double and the floats
+    std::uint32_t absorbance = 0;
+    std::uint32_t concentration = 0;
+    bool used = false;
+    bool has_uncertainty = false;
+    ReadingKind kind = ReadingKind::number;
+    SampleFlag flag = SampleFlag::none;
+    std::string text;
+    bool same_values(const SampleText& other) const {
+      return used && other.used && uncertainty == other.uncertainty &&
+             absorbance == other.absorbance && concentration == other.concentration &&
+             has_uncertainty == other.has_uncertainty && kind == other.kind &&
+             flag == other.flag;
+    }
+  };
+  // Sets of two, the one used last first.
+  static constexpr std::size_t kSampleTextSets = 4096;
+  const std::string& sample_text(const SampleRecord& record);
+
+  TextWriter& text_;
+  std::string buffer_;  // the text not yet handed to the writer
+  std::unique_ptr<Serializers> serializers_;
+  std::vector<SampleText> sample_texts_;
   bool began_ = false;
   bool statistics_asked_ = false;
   bool ended_ = false;

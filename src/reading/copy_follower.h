@@ -29,10 +29,11 @@ class CopyFollower {
 
   // Copies what is left of `report` into `copy`, which holds `written`
   // bytes so far, on a thread of its own; nothing when no thread can be
-  // had. The buffers, the cleaner and the digest of the bytes read stay
-  // the caller's, untouched by it until the follower has ended.
+  // had. The buffers, the cleaner and the digest of the bytes read (null:
+  // none taken) stay the caller's, untouched by it until the follower has
+  // ended.
   static std::unique_ptr<CopyFollower> start(File& report, File& copy, std::uint64_t written,
-                                             ReportCleaner& cleaner, ByteDigest& digest,
+                                             ReportCleaner& cleaner, ByteDigest* digest,
                                              unsigned char* in, std::size_t block_size,
                                              unsigned char* out);
   // (The cleaner tells whether the copy so far holds a placeholder.)
@@ -59,7 +60,7 @@ class CopyFollower {
 
  private:
   CopyFollower(File& report, File& copy, std::uint64_t written, ReportCleaner& cleaner,
-               ByteDigest& digest, unsigned char* in, std::size_t block_size,
+               ByteDigest* digest, unsigned char* in, std::size_t block_size,
                unsigned char* out);
   void copy_rest();
   bool keep_going();
@@ -70,7 +71,7 @@ class CopyFollower {
   File& report_;
   File& copy_;
   ReportCleaner& cleaner_;
-  ByteDigest& digest_;
+  ByteDigest* digest_;
   unsigned char* in_;
   std::size_t block_size_;
   unsigned char* out_;

@@ -341,7 +341,7 @@ void WorkingCopy::copy_cleaned(const Speculation* speculation) {
     if (got == 0) break;
     if (got < 0) abandon(true, report_path_);
     std::size_t size = static_cast<std::size_t>(got);
-    digest_.add(in_.get(), size);
+    if (digests_wanted_) digest_.add(in_.get(), size);
     const unsigned char* cleaned = in_.get();
     std::size_t n = size;
     if (!cleaner_.take_if_clean(in_.get(), size)) {
@@ -369,8 +369,9 @@ void WorkingCopy::copy_cleaned(const Speculation* speculation) {
 // The rest of a long report is copied by a thread while the analysis reads
 // what is there: false when no thread can be had.
 bool WorkingCopy::follow(std::uint64_t written, const Speculation& speculation) {
-  follower_ = CopyFollower::start(*report_, *file_, written, cleaner_, digest_, in_.get(),
-                                  kBlockSize, out_.get());
+  follower_ = CopyFollower::start(*report_, *file_, written, cleaner_,
+                                  digests_wanted_ ? &digest_ : nullptr, in_.get(), kBlockSize,
+                                  out_.get());
   if (!follower_) return false;
   reader_ = std::make_unique<FollowingFile>(*this);
   speculation_ = &speculation;
@@ -380,7 +381,9 @@ bool WorkingCopy::follow(std::uint64_t written, const Speculation& speculation) 
 
 // The copier has ended well: the digest is whole, and the thread no
 // longer touches it.
-void WorkingCopy::note_digest() { report_sha256_ = digest_.finish(); }
+void WorkingCopy::note_digest() {
+  if (digests_wanted_) report_sha256_ = digest_.finish();
+}
 
 void WorkingCopy::note_if_complete() {
   if (!speculation_ || !follower_->complete()) return;

@@ -133,9 +133,11 @@ class WorkingCopy {
   // The report last filled in, as it was read: its size and modification
   // time when opened (none when the host cannot tell), and the SHA-256 of
   // every byte read, in lower-case hex. Known once the copy is complete
-  // (after finish_reading); empty before.
+  // (after finish_reading); empty before, and without take_digests.
   const std::optional<FileFacts>& report_facts() const { return report_facts_; }
   const std::string& report_sha256() const { return report_sha256_; }
+  // Whether the SHA-256 is taken at all: only a record of the run needs it.
+  void take_digests(bool wanted) { digests_wanted_ = wanted; }
 
  private:
   class FollowingFile;
@@ -158,6 +160,7 @@ class WorkingCopy {
   std::unique_ptr<unsigned char[]> out_;
   ReportCleaner cleaner_;
   ByteDigest digest_;
+  bool digests_wanted_ = false;
   std::optional<FileFacts> report_facts_;
   std::string report_sha256_;
   std::unique_ptr<File> report_;

@@ -345,8 +345,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     calreg::TextWriter output(std::move(file));
     calreg::AnalysisState state(h, settings, country, output);
     state.report_path = "C:\\WORK\\R.TXT";
-    calreg::testing::MemoryFile document_file(document);
-    calreg::JsonDocument json(document_file);
+    calreg::TextWriter document_text(std::make_unique<calreg::testing::MemoryFile>(document));
+    calreg::JsonDocument json(document_text);
     const calreg::ReceiverList receivers{&json};
     state.receivers = &receivers;
     const std::vector<std::string> arguments{"calreg", "C:\\WORK\\R.TXT"};
@@ -364,7 +364,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ends.finished = "1997-09-24T22:30:16+00:00";
     ends.results_name = "C:\\WORK\\OUT.REP";
     json.run_ends(ends);
-    check(json.written(), "the JSON document is written");
+    check(document_text.close() && json.written(), "the JSON document is written");
     // As the batch run does once a report is processed: the last input's
     // results go, whatever this one wrote.
     output.discard_old_content();

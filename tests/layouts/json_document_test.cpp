@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -25,6 +26,27 @@ class CuttableFile : public testing::MemoryFile {
  public:
   using MemoryFile::MemoryFile;
   bool regular() const override { return true; }
+};
+
+std::unique_ptr<testing::MemoryFile> memory_file(std::string& bytes, bool cuttable) {
+  if (cuttable) return std::make_unique<CuttableFile>(bytes);
+  return std::make_unique<testing::MemoryFile>(bytes);
+}
+
+// A document over a text writer over memory.
+struct Written {
+  explicit Written(bool cuttable = true)
+      : file(memory_file(bytes, cuttable).release()),
+        text(std::unique_ptr<File>(file)),
+        document(text) {}
+  const std::string& closed() {
+    text.close();
+    return bytes;
+  }
+  std::string bytes;
+  testing::MemoryFile* file;  // owned by the writer
+  TextWriter text;
+  JsonDocument document;
 };
 
 struct RecordedRun {
@@ -81,14 +103,14 @@ struct RecordedRun {
 };
 
 TEST(JsonDocumentTest, AWholeRunReadsBackWithTheProgramsValues) {
-  std::string bytes;
-  CuttableFile file(bytes);
-  JsonDocument document(file);
+  Written written;
+  JsonDocument& document = written.document;
   RecordedRun run;
   run.statistics.gap = StatisticsGap::two_points;
   run.begin(document);
   run.report_until(document, 4);
   run.end(document, 0, {});
+  const std::string& bytes = written.closed();
   ASSERT_TRUE(document.written());
   ASSERT_EQ(bytes.rfind(kDocumentOpening, 0), 0u);
   ASSERT_EQ(bytes.back(), '\n');
@@ -127,9 +149,8 @@ TEST(JsonDocumentTest, AWholeRunReadsBackWithTheProgramsValues) {
 TEST(JsonDocumentTest, NumbersReadBackToTheSameValue) {
   const float floats[] = {0.1f, 1e-7f, 3.4028235e38f, -0.031746194f, 1.17549435e-38f, 2.0f};
   for (float value : floats) {
-    std::string bytes;
-    testing::MemoryFile file(bytes);
-    JsonDocument document(file);
+    Written written;
+    JsonDocument& document = written.document;
     RecordedRun run;
     run.begin(document);
     run.report_until(document, 1);
@@ -137,7 +158,7 @@ TEST(JsonDocumentTest, NumbersReadBackToTheSameValue) {
     document.report_ends(ReportEnds{true});
     document.report_source(ReportSource{});
     run.end(document, 0, {});
-    const Json d = Json::parse(bytes);
+    const Json d = Json::parse(written.closed());
     const Json& sample = d["reports"][0]["samples"][0];
     EXPECT_EQ(sample["absorbance"].get<float>(), value);
     EXPECT_EQ(sample["concentration"].get<float>(), value);
@@ -153,16 +174,14 @@ TEST(JsonDocumentTest, AReportCutOffByTheRunsEndIsTakenBackOrClosed) {
   for (bool cuttable : {true, false}) {
     for (int stage = 0; stage < 4; ++stage) {
       SCOPED_TRACE(std::to_string(cuttable) + " stage " + std::to_string(stage));
-      std::string bytes;
-      CuttableFile cut_file(bytes);
-      testing::MemoryFile pipe(bytes);
-      JsonDocument document(cuttable ? static_cast<File&>(cut_file) : pipe);
+      Written written(cuttable);
+      JsonDocument& document = written.document;
       RecordedRun run;
       run.begin(document);
       run.report_until(document, 4);
       run.report_until(document, stage, 10000);
       run.end(document, 1, "User-requested abort.");
-      Json d = Json::parse(bytes);
+      Json d = Json::parse(written.closed());
       EXPECT_EQ(d["status"], 1);
       EXPECT_EQ(d["error"], "User-requested abort.");
       const bool closed = !cuttable && stage >= 2;
@@ -180,19 +199,19 @@ TEST(JsonDocumentTest, AReportCutOffByTheRunsEndIsTakenBackOrClosed) {
 // A long report's samples go to the file as they come; a failed write is
 // told, and nothing is written after it.
 TEST(JsonDocumentTest, WrittenAsTheRunGoesAndAFailedWriteIsTold) {
-  std::string bytes;
-  testing::MemoryFile file(bytes);
-  JsonDocument document(file);
+  Written written;
+  JsonDocument& document = written.document;
   RecordedRun run;
   run.begin(document);
   run.report_until(document, 2);
   for (int i = 0; i < 20000; ++i)
     document.sample({"S", {0.15f, ReadingKind::number}, 3.0f, std::nullopt, SampleFlag::none});
-  EXPECT_GT(bytes.size(), 500000u);
-  file.fail_writes = true;
+  EXPECT_GT(written.bytes.size(), 500000u);
+  written.file->fail_writes = true;
   for (int i = 0; i < 2000; ++i)
     document.sample({"S", {0.15f, ReadingKind::number}, 3.0f, std::nullopt, SampleFlag::none});
   run.end(document, 0, {});
+  written.closed();
   EXPECT_FALSE(document.written());
 }
 

@@ -109,6 +109,7 @@ TEST(CopyFollowerTest, TheDigestOfTheBytesReadIsTheReportsWhoeverCopiesThem) {
   Record record;
   const WorkingCopy::Speculation speculation = record.speculation();
   WorkingCopy copy(host);
+  copy.take_digests(true);
   const WorkingCopy::Speculation* none = nullptr;
   for (const WorkingCopy::Speculation* given : {&speculation, none}) {
     ASSERT_TRUE(copy.fill("C:\\WORK\\R.TXT", given));
