@@ -93,27 +93,26 @@ std::string line_text(const LineRecord& record) {
          ",\"points\":" + std::to_string(record.point_count) + "}";
 }
 
+// The statistics' values in the order the document gives them.
+constexpr std::pair<const char*, double CalibrationStatistics::*> kStatisticsValues[] = {
+    {"mean_x", &CalibrationStatistics::mean_x}, {"mean_y", &CalibrationStatistics::mean_y},
+    {"qxx", &CalibrationStatistics::qxx},       {"slope", &CalibrationStatistics::slope},
+    {"intercept", &CalibrationStatistics::intercept}, {"s_y", &CalibrationStatistics::s_y},
+    {"s_x0", &CalibrationStatistics::s_x0},     {"v_x0", &CalibrationStatistics::v_x0},
+    {"t1", &CalibrationStatistics::t1},         {"t2", &CalibrationStatistics::t2},
+    {"x_c", &CalibrationStatistics::x_c},       {"x_d", &CalibrationStatistics::x_d},
+};
+
 std::string statistics_text(const CalibrationStatistics& s) {
-  const bool a = s.available();
-  auto value = [a](double v) { return a ? double_text(v) : std::string("null"); };
-  std::string text = "{\"available\":" + std::string(a ? "true" : "false");
+  const bool available = s.available();
+  std::string text = "{\"available\":" + std::string(available ? "true" : "false");
   text += ",\"gap\":" + optional_text(gap_text(s.gap));
   text += ",\"alpha\":" + double_text(s.alpha);
   text += ",\"points\":" + std::to_string(s.points);
   text += ",\"freedom\":" + std::to_string(s.freedom);
-  text += ",\"mean_x\":" + value(s.mean_x);
-  text += ",\"mean_y\":" + value(s.mean_y);
-  text += ",\"qxx\":" + value(s.qxx);
-  text += ",\"slope\":" + value(s.slope);
-  text += ",\"intercept\":" + value(s.intercept);
-  text += ",\"s_y\":" + value(s.s_y);
-  text += ",\"s_x0\":" + value(s.s_x0);
-  text += ",\"v_x0\":" + value(s.v_x0);
-  text += ",\"t1\":" + value(s.t1);
-  text += ",\"t2\":" + value(s.t2);
-  text += ",\"x_c\":" + value(s.x_c);
-  text += ",\"x_d\":" + value(s.x_d);
-  text += ",\"x_q\":" + (a && s.x_q_found ? double_text(s.x_q) : std::string("null"));
+  for (const auto& [key, value] : kStatisticsValues)
+    text += ",\"" + std::string(key) + "\":" + (available ? double_text(s.*value) : "null");
+  text += ",\"x_q\":" + (available && s.x_q_found ? double_text(s.x_q) : std::string("null"));
   return text + "}";
 }
 
