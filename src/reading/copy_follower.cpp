@@ -15,8 +15,8 @@ constexpr std::chrono::milliseconds kBreakCheckInterval{20};
 CopyFollower::CopyFollower(File& report, File& copy, std::uint64_t written,
                            ReportCleaner& cleaner, ByteDigest* digest, unsigned char* in,
                            std::size_t block_size, unsigned char* out)
-    : report_(report), copy_(copy), cleaner_(cleaner), digest_(digest), in_(in), block_size_(block_size),
-      out_(out), written_(written), placed_(cleaner.placed()) {}
+    : report_(report), copy_(copy), cleaner_(cleaner), digest_(digest), in_(in),
+      block_size_(block_size), out_(out), written_(written), placed_(cleaner.placed()) {}
 
 std::unique_ptr<CopyFollower> CopyFollower::start(File& report, File& copy, std::uint64_t written,
                                                   ReportCleaner& cleaner, ByteDigest* digest,

@@ -283,6 +283,8 @@ WorkingCopy::~WorkingCopy() {
 bool WorkingCopy::fill(std::string_view report_path, const Speculation* speculation) {
   end_report();
   reader_.reset();
+  report_facts_.reset();
+  report_sha256_.clear();
   // A new copy takes the first free name before anything else is done.
   std::optional<TemporaryNames> names;
   std::optional<std::string> name;
@@ -300,8 +302,6 @@ bool WorkingCopy::fill(std::string_view report_path, const Speculation* speculat
     out_ = std::make_unique_for_overwrite<unsigned char[]>(ReportCleaner::room_for(kBlockSize));
   }
 
-  report_facts_.reset();
-  report_sha256_.clear();
   report_ = host_.open_read(report_path);
   if (!report_) fatal_file_error(host_, report_path);
   report_path_ = report_path;

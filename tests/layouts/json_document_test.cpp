@@ -89,13 +89,14 @@ struct RecordedRun {
     document.report_source(ReportSource{"C:\\WORK\\R.TXT", "/home/ann/work/R.TXT", 881,
                                         "1997-09-24T10:00:00+02:00", std::string(64, 'a')});
   }
+  const std::string results_sha256 = std::string(64, 'b');
   void end(JsonDocument& document, int status, std::string_view error) {
     RunEnds ends;
     ends.finished = "1997-09-24T22:30:16+02:00";
     ends.results_name = "C:\\WORK\\ALL.REP";
     ends.results_path = "/home/ann/work/ALL.REP";
     ends.results_size = 3572;
-    ends.results_sha256 = std::string(64, 'b');
+    ends.results_sha256 = results_sha256;
     ends.status = status;
     ends.error = error;
     document.run_ends(ends);
