@@ -10,6 +10,7 @@ namespace calreg {
 namespace {
 
 constexpr std::string_view kStandardOutput = "-";
+constexpr std::string_view kPrinterDocument = "CALREG.JSON";
 
 std::string directory_of(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/");
@@ -67,10 +68,14 @@ bool warn_not_written(Host& host, const std::string& where) {
 
 }  // namespace
 
+// A printer's name with an extension still names the printer (LPT1.JSON
+// is LPT1): its document is CALREG.JSON.
 std::string json_document_name(Host& host, const std::string& output_name) {
-  std::string name = split_path(output_name).name + ".JSON";
-  if (is_printer_name(output_name)) return qualify_path(host, name);
-  return directory_of(output_name) + name;
+  if (is_printer_name(output_name)) {
+    std::optional<std::string> full = full_path(kPrinterDocument, host.drives());
+    return full ? *full : std::string(kPrinterDocument);
+  }
+  return directory_of(output_name) + split_path(output_name).name + ".JSON";
 }
 
 void route_console_for_json(Host& host, const RunSettings& settings) {

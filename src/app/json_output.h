@@ -15,8 +15,8 @@
 
 namespace calreg {
 
-// The results file's name part with .JSON, in its directory; in the
-// current directory for a printer.
+// The results file's name part with .JSON, in its directory; CALREG.JSON
+// in the current directory for a printer.
 std::string json_document_name(Host& host, const std::string& output_name);
 
 // With --json=-, the console's output lines go to the error stream, so
