@@ -184,12 +184,15 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
 
 // The run's own records told however it ends, and the documents that
 // cover the whole run given their names, before the exit: false when one
-// could not be written. The error number stays the run's.
+// could not be written. The error number stays the run's. A run that found
+// no report leaves the documents at their names as they were, as it
+// leaves the results file.
 bool end_run(Host& host, RunRecorder& recorder, JsonOutput* json, int status,
-             std::string_view error, bool interrupted, const FileIdentity& written) {
+             std::string_view error, bool interrupted, const FileIdentity& written,
+             bool found = true) {
   const int error_number = host.error_number();
   recorder.end(status, error, interrupted, &written);
-  const bool ok = !json || json->finish();
+  const bool ok = !json || json->finish(found);
   host.set_error_number(error_number);
   return ok;
 }
@@ -248,7 +251,8 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   }
   const std::string missing =
       found ? std::string() : nothing_found_message(host, report_pattern);
-  if (!end_run(host, recorder, json.get(), found ? 0 : 1, missing, false, written) && found)
+  if (!end_run(host, recorder, json.get(), found ? 0 : 1, missing, false, written, found != 0) &&
+      found)
     throw ProcessExit{1};
   return found;
 }

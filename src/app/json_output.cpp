@@ -104,9 +104,13 @@ JsonOutput::JsonOutput(Host& host, const RunSettings& settings, const std::strin
   document_ = std::make_unique<JsonDocument>(*text_);
 }
 
-bool JsonOutput::finish() {
+bool JsonOutput::finish(bool found) {
   const bool written = text_->close();
   if (to_standard_output_) return written || warn_not_written(host_, "on the standard output");
+  if (!found) {
+    whole_->abandon();
+    return true;
+  }
   if (!written) {
     whole_->abandon();
     return warn_not_written(host_, printable_name(name_));

@@ -37,8 +37,11 @@ class JsonOutput {
 
   // Once the run's end is told: the document given its name (or closed,
   // on the standard output). False after a warning when it could not be
-  // written; no part of it is then left.
-  bool finish();
+  // written; no part of it is then left. A run that found no report leaves
+  // the results file as it was, and so the document that describes it:
+  // with `found` false nothing is renamed (the standard output still gets
+  // the document).
+  bool finish(bool found = true);
 
  private:
   Host& host_;

@@ -168,6 +168,20 @@ TEST_F(JsonRunTest, NamedAfterTheResultsFileOrAsGiven) {
             dir / "out/OTHER.REP");
   EXPECT_TRUE(copies_in(dir / "out").empty());
 
+  // A run that finds no report leaves the results file as it was, and the
+  // document beside it; on the standard output it still tells the run.
+  const std::string earlier = read_host_file(dir / "out/BATCH7.JSON");
+  RunResult none = run({"NONE*.TXT", "out/batch7", "--json"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(read_host_file(dir / "out/BATCH7.JSON"), earlier);
+  RunResult piped = run({"NONE*.TXT", "out/batch7", "--json=-"});
+  EXPECT_EQ(piped.status, 1);
+  Json told = Json::parse(piped.out);
+  EXPECT_EQ(told["status"], 1);
+  EXPECT_EQ(told["reports"].size(), 0u);
+  EXPECT_NE(told["error"].get<std::string>().find("NONE*.TXT: "), std::string::npos);
+  EXPECT_TRUE(copies_in(dir / "out").empty());
+
   RunResult r = run({"*.TXT", "ALL", "--json="});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("--json= needs a file name"), std::string::npos) << r.err;
