@@ -342,8 +342,10 @@ void JsonDocument::calibration_line(const LineRecord& record) {
 }
 
 // Exactly the values are compared: the text is the one nlohmann-json
-// gives them, made once.
-const std::string& JsonDocument::sample_text(const SampleRecord& record) {
+// gives them, made once. It is put at the buffer's end, where a new one
+// is also made, then kept in the slot's own storage: a run of short
+// reports, whose values rarely repeat, costs no allocation a sample.
+void JsonDocument::put_sample_text(const SampleRecord& record) {
   SampleText key;
   key.used = true;
   key.kind = record.absorbance.kind;
@@ -356,14 +358,16 @@ const std::string& JsonDocument::sample_text(const SampleRecord& record) {
       (key.absorbance * 0x9E3779B97F4A7C15ull) ^ (key.concentration * 0xC2B2AE3D27D4EB4Full) ^
       (key.uncertainty * 0x165667B19E3779F9ull) ^ static_cast<std::uint64_t>(key.kind);
   SampleText* set = &sample_texts_[2 * ((mixed >> 40) % kSampleTextSets)];
-  if (set[0].same_values(key)) return set[0].text;
+  if (set[0].same_values(key)) {
+    buffer_ += set[0].text;
+    return;
+  }
   if (set[1].same_values(key)) {
     std::swap(set[0], set[1]);
-    return set[0].text;
+    buffer_ += set[0].text;
+    return;
   }
   std::swap(set[0], set[1]);  // the older one goes
-  SampleText& slot = set[0];
-  // Made at the buffer's end, then moved into the slot.
   const std::size_t start = buffer_.size();
   buffer_ += ",\"absorbance\":";
   if (is_usable(record.absorbance.kind))
@@ -385,10 +389,10 @@ const std::string& JsonDocument::sample_text(const SampleRecord& record) {
   buffer_ += ",\"reading\":";
   put_string(reading_text(record.absorbance.kind));
   buffer_ += '}';
+  SampleText& slot = set[0];
+  key.text = std::move(slot.text);
   key.text.assign(buffer_, start, std::string::npos);
-  buffer_.resize(start);
   slot = std::move(key);
-  return slot.text;
 }
 
 void JsonDocument::sample(const SampleRecord& record) {
@@ -396,7 +400,7 @@ void JsonDocument::sample(const SampleRecord& record) {
   buffer_ += first_sample_ ? "\n{\"name\":" : ",\n{\"name\":";
   first_sample_ = false;
   put_shown_string(without_padding(record.name));
-  buffer_ += sample_text(record);
+  put_sample_text(record);
   flush_if_full();
 }
 

@@ -88,7 +88,7 @@ class JsonDocument final : public RunReceiver {
   };
   // Sets of two, the one used last first.
   static constexpr std::size_t kSampleTextSets = 4096;
-  const std::string& sample_text(const SampleRecord& record);
+  void put_sample_text(const SampleRecord& record);  // at the buffer's end
 
   TextWriter& text_;
   std::string buffer_;  // the text not yet handed to the writer
