@@ -17,6 +17,13 @@ void write_sentence(AnalysisState& state, const std::string& line) {
   state.page.line_count = static_cast<std::uint16_t>(state.page.line_count + 3);
 }
 
+// With --stats, r^2 beside r, at r's precision.
+void append_determination(std::string& line, const CalibrationFit& fit, int precision) {
+  const double r = static_cast<double>(fit.correlation);
+  line += ", r^2 = ";
+  append_fixed(line, r * r, 0, precision);
+}
+
 }  // namespace
 
 void write_no_line(AnalysisState& state) {
@@ -41,6 +48,7 @@ void write_equation_line(AnalysisState& state) {
                settings.abs_precision);
   line += " (r = ";
   append_fixed(line, static_cast<double>(fit.correlation), 0, settings.conc_precision);
+  if (settings.statistics) append_determination(line, fit, settings.conc_precision);
   line += ")\n\n";
   write_sentence(state, line);
 }

@@ -54,9 +54,26 @@ int centre_offset(const AnalysisState& state, std::string_view text) {
   return offset_in(centring_width(state), text);
 }
 
+namespace {
+
+// With --stats the standards table gains the acceptance columns: tabular,
+// "Back-calc." over a field of 10 and "Dev. (%)" over one of 8, each after
+// a tab as its neighbours are.
+std::string_view standards_heading(const AnalysisState& state) {
+  const bool statistics = state.settings.statistics != 0;
+  if (state.settings.csv_output)
+    return statistics ? "\"Standard\",\"Abs\",\"Conc\",\"Back-calc.\",\"Dev. (%)\"\n"
+                      : "\"Standard\",\"Abs\",\"Conc\"\n";
+  return statistics ? "\nStandard\t\tAbsorbance\tConc (mg/L)\tBack-calc.\tDev. (%)\n"
+                      "========\t\t==========\t===========\t==========\t========\n"
+                    : "\nStandard\t\tAbsorbance\tConc (mg/L)\n========\t\t==========\t===========\n";
+}
+
+}  // namespace
+
 void write_report_heading(AnalysisState& state) {
   if (state.settings.csv_output) {
-    state.output.write("\"Standard\",\"Abs\",\"Conc\"\n");
+    state.output.write(standards_heading(state));
     return;
   }
   std::string out;
@@ -82,7 +99,7 @@ void write_report_heading(AnalysisState& state) {
   out += "\nBATCH      : ";
   out += c_text(header.batch_name);
   out += "\n\n";
-  out += "\nStandard\t\tAbsorbance\tConc (mg/L)\n========\t\t==========\t===========\n";
+  out += standards_heading(state);
   state.output.write(out);
 
   state.page.line_count = kHeadingLines;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/acceptance.h"
 #include "calibration/statistics.h"
 #include "layouts/fixed_text.h"
 #include "layouts/writer.h"
@@ -89,11 +90,17 @@ void append_csv_notes(std::string& out, const AnalysisState& state) {
   }
 }
 
+// Whether the calibration is acceptable, as the last line of the block.
+void write_acceptance_line(AnalysisState& state) {
+  write_block_line(state, acceptance_line(state.acceptance));
+}
+
 void write_tabular_statistics(AnalysisState& state) {
   const CalibrationStatistics& s = state.statistics;
   if (!s.available()) {
     write_block_line(state, "Calibration statistics: not available (" +
                                 std::string(gap_text(s.gap)) + ")");
+    write_acceptance_line(state);
     write_block_line(state, "");
     end_page_unless_a_row_fits(state);
     return;
@@ -117,6 +124,7 @@ void write_tabular_statistics(AnalysisState& state) {
                               (s.x_q_found ? significant_text(s.x_q, precision) + " mg/L"
                                            : std::string("not available")));
   write_tabular_notes(state);
+  write_acceptance_line(state);
   write_block_line(state, "");
   end_page_unless_a_row_fits(state);
 }
@@ -131,6 +139,18 @@ void append_statistic(std::string& out, std::string_view name, const std::string
   out += '\n';
 }
 
+// The limits the calibration was judged against, and the verdict with its
+// reason in the last field, as a note's text is: the value column keeps
+// numbers only.
+void append_csv_acceptance(std::string& out, const CalibrationAcceptance& acceptance) {
+  append_statistic(out, "min r", round_trip_text(acceptance.min_r), "");
+  append_statistic(out, "max deviation", round_trip_text(acceptance.max_deviation), "%");
+  append_quoted(out, "acceptance");
+  out += ",,";
+  append_quoted(out, acceptance_verdict(acceptance));
+  out += '\n';
+}
+
 void write_csv_statistics(AnalysisState& state) {
   const CalibrationStatistics& s = state.statistics;
   const bool line = state.line_fitted;
@@ -142,6 +162,7 @@ void write_csv_statistics(AnalysisState& state) {
   append_statistic(out, "slope", value(line, state.fit.slope), "abs/(mg/L)");
   append_statistic(out, "intercept", value(line, state.fit.intercept), "abs");
   append_statistic(out, "r", value(line, state.fit.correlation), "");
+  append_statistic(out, "r2", value(line, state.acceptance.r2), "");
   append_statistic(out, "alpha", round_trip_text(s.alpha), "");
   append_statistic(out, "degrees of freedom",
                    s.points >= 2 ? std::to_string(s.freedom) : std::string(), "");
@@ -151,6 +172,7 @@ void write_csv_statistics(AnalysisState& state) {
   append_statistic(out, "x_c", value(available, s.x_c), "mg/L");
   append_statistic(out, "x_d", value(available, s.x_d), "mg/L");
   append_statistic(out, "x_q", value(available && s.x_q_found, s.x_q), "mg/L");
+  append_csv_acceptance(out, state.acceptance);
   append_csv_notes(out, state);
   state.output.write(out);
 }

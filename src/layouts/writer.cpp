@@ -342,6 +342,64 @@ std::string& row_text() {
 
 }  // namespace
 
+namespace {
+
+// With --stats a standards row gains the point's concentration read back
+// through the line, as a sample's is written, and its deviation in
+// percent of the nominal concentration with its sign at two decimals.
+// Tabular: fields of 10 and 8 under "Back-calc." and "Dev. (%)", "n/a"
+// where there is none; comma-separated: the numbers, or empty fields.
+void append_acceptance_columns(std::string& out, const AnalysisState& state,
+                               const StandardCheck& check, bool csv) {
+  out += csv ? ',' : '\t';
+  append_value(out, check.back_calculated, csv ? 0 : 10, state.settings.conc_precision);
+  out += csv ? ',' : '\t';
+  constexpr std::size_t kDeviationWidth = 8;
+  if (!check.deviation) {
+    append_value(out, std::numeric_limits<double>::quiet_NaN(),
+                 csv ? 0 : static_cast<int>(kDeviationWidth), 2);
+    return;
+  }
+  std::string digits;
+  append_fixed(digits, *check.deviation, 0, 2);
+  if (csv) {
+    out += digits;
+    return;
+  }
+  if (digits.front() != '-') digits.insert(0, 1, '+');
+  if (digits.size() < kDeviationWidth) out.append(kDeviationWidth - digits.size(), ' ');
+  out += digits;
+}
+
+void write_standard_row_now(AnalysisState& state, std::string_view name, float absorbance,
+                            float concentration, const StandardCheck* check) {
+  std::string& out = row_text();
+  const bool csv = state.settings.csv_output != 0;
+  if (csv)
+    append_csv_row(out, state, name, absorbance, concentration);
+  else
+    append_row(out, state, name, absorbance, concentration);
+  if (check) {
+    out.pop_back();  // the line end, which goes after the columns
+    append_acceptance_columns(out, state, *check, csv);
+    out += '\n';
+  }
+  state.output.write(out);
+  if (!csv) count_lines(state, 1);
+}
+
+}  // namespace
+
+void write_held_standard_rows(AnalysisState& state) {
+  HeldStandardRows& held = state.held_standards;
+  for (int i = 0; i < held.count; ++i) {
+    const HeldStandardRow& row = held.rows[static_cast<std::size_t>(i)];
+    write_standard_row_now(state, row.name, row.absorbance, row.concentration,
+                           &state.acceptance.points[static_cast<std::size_t>(i)]);
+  }
+  held.count = 0;
+}
+
 void write_standard_row(AnalysisState& state, std::string_view name,
                         float absorbance, float concentration, bool unread) {
   if (state.plot) {
@@ -350,15 +408,13 @@ void write_standard_row(AnalysisState& state, std::string_view name,
     state.plot->add_standard(state.table.point_count, name, absorbance, concentration,
                              unread);
   }
-  std::string& out = row_text();
-  if (state.settings.csv_output) {
-    append_csv_row(out, state, name, absorbance, concentration);
-    state.output.write(out);
+  HeldStandardRows& held = state.held_standards;
+  if (state.settings.statistics && held.count < static_cast<int>(held.rows.size())) {
+    held.rows[static_cast<std::size_t>(held.count++)] = {std::string(name), absorbance,
+                                                         concentration};
     return;
   }
-  append_row(out, state, name, absorbance, concentration);
-  state.output.write(out);
-  count_lines(state, 1);
+  write_standard_row_now(state, name, absorbance, concentration, nullptr);
 }
 
 void write_sample_row(AnalysisState& state, std::string_view name,

@@ -18,8 +18,13 @@ void write_report_heading(AnalysisState& state);
 // give: "n/a" in its field (tabular), an empty field (comma-separated).
 // `unread`: the point's concentration or absorbance had no usable number
 // (the picture draws it hollow).
+// With --stats the row is held until write_held_standard_rows.
 void write_standard_row(AnalysisState& state, std::string_view name,
                         float absorbance, float concentration, bool unread = false);
+// With --stats, once the line is fitted and judged: the rows held, each
+// with its back-calculated concentration and deviation from
+// state.acceptance.
+void write_held_standard_rows(AnalysisState& state);
 // With --stats: the statistics block after the equation line (tabular) or
 // the statistics table after the standards (comma-separated), from
 // state.statistics. Nothing without it.

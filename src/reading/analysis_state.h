@@ -3,10 +3,12 @@
 // the page state, with the settings, the results file and the host.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "calibration/acceptance.h"
 #include "calibration/fit.h"
 #include "calibration/statistics.h"
 #include "console/country.h"
@@ -30,6 +32,19 @@ struct PageState {
   // A page begun before the sample table (by the statistics block), whose
   // FILE line is already written: its sample heading only numbers it.
   bool page_begun = false;
+};
+
+// With --stats a standards row carries its point's acceptance, known only
+// once the line is: the rows of the BLANK and the standards wait for it.
+struct HeldStandardRow {
+  std::string name;
+  float absorbance = 0;
+  float concentration = 0;
+};
+
+struct HeldStandardRows {
+  std::array<HeldStandardRow, 5> rows;
+  int count = 0;
 };
 
 class PlotPoints;
@@ -60,6 +75,10 @@ struct AnalysisState {
   // (computed only with --stats or --plot).
   bool line_fitted = false;
   CalibrationStatistics statistics;
+  // With --stats: the calibration's acceptance, and the standards rows
+  // that wait for it.
+  CalibrationAcceptance acceptance;
+  HeldStandardRows held_standards;
   // With --plot, the points the picture draws; null without it.
   PlotPoints* plot = nullptr;
   // The copy the run's reports are cleaned into, one after the other, held

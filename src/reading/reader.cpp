@@ -206,6 +206,11 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
     warn(WarningKind::no_line, kNoRegression);
   else if (is_ill_conditioned(state.table, state.table.point_count))
     warn(WarningKind::ill_conditioned, kIllConditioned);
+  if (state.settings.statistics) {
+    state.acceptance = judge_calibration(state.table, fit, state.line_fitted,
+                                         state.settings.min_r, state.settings.max_deviation);
+    write_held_standard_rows(state);
+  }
   if (state.line_fitted)
     write_equation_line(state);
   else
@@ -218,7 +223,8 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
   const LineRecord line{state.line_fitted      ? LineGap::none
                         : state.calibration_unread ? LineGap::unread_point
                                                    : LineGap::no_fit,
-                        fit, state.table.point_count, statistics ? &state.statistics : nullptr};
+                        fit, state.table.point_count, statistics ? &state.statistics : nullptr,
+                        state.settings.statistics ? &state.acceptance : nullptr};
   tell(state, [&](ReportReceiver& receiver) { receiver.calibration_line(line); });
   SampleTable samples;
   if (find_sample_section(copy)) samples = read_samples(state, copy, warnings);
@@ -263,6 +269,8 @@ int analyse_report(AnalysisState& state) {
   state.calibration_unread = false;
   state.line_fitted = false;
   state.statistics = CalibrationStatistics{};
+  state.acceptance = CalibrationAcceptance{};
+  state.held_standards.count = 0;
   WorkingCopy own_copy(host);
   WorkingCopy& copy = state.working_copy ? *state.working_copy : own_copy;
   // A copy made beside the analysis may still fail: until it is known
