@@ -90,6 +90,15 @@ void append_csv_row(std::string& out, const AnalysisState& state, std::string_vi
   out += '\n';
 }
 
+// A standards or sample row in the layout the run writes.
+void append_layout_row(std::string& out, const AnalysisState& state, std::string_view name,
+                       float absorbance, float concentration, bool csv) {
+  if (csv)
+    append_csv_row(out, state, name, absorbance, concentration);
+  else
+    append_row(out, state, name, absorbance, concentration);
+}
+
 // With --stats a sample row gains the half-width of its concentration's
 // confidence interval and its flag, both found from its reading.
 struct SampleReading {
@@ -375,10 +384,7 @@ void write_standard_row_now(AnalysisState& state, std::string_view name, float a
                             float concentration, const StandardCheck* check) {
   std::string& out = row_text();
   const bool csv = state.settings.csv_output != 0;
-  if (csv)
-    append_csv_row(out, state, name, absorbance, concentration);
-  else
-    append_row(out, state, name, absorbance, concentration);
+  append_layout_row(out, state, name, absorbance, concentration, csv);
   if (check) {
     out.pop_back();  // the line end, which goes after the columns
     append_acceptance_columns(out, state, *check, csv);
@@ -433,10 +439,7 @@ void write_sample_row(AnalysisState& state, std::string_view name,
   }
   if (!write_row_directly(state, name, absorbance, concentration, csv, columns)) {
     std::string& out = row_text();
-    if (csv)
-      append_csv_row(out, state, name, absorbance, concentration);
-    else
-      append_row(out, state, name, absorbance, concentration);
+    append_layout_row(out, state, name, absorbance, concentration, csv);
     if (columns) {
       out.pop_back();  // the line end, which goes after the columns
       append_result_columns(out, state, *columns, csv);

@@ -10,26 +10,17 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "support/text_search.h"
 
 namespace calreg::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The lines of a results file, CR LF taken off.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
-    lines.push_back(text.substr(from, at - from));
-  if (from < text.size()) lines.push_back(text.substr(from));
-  return lines;
-}
-
 // `count` lines from the first that begins with `first`.
 std::vector<std::string> lines_from(const std::string& text, const std::string& first,
                                     std::size_t count) {
-  std::vector<std::string> all = lines_of(text);
+  std::vector<std::string> all = crlf_lines(text);
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (all[i].rfind(first, 0) != 0) continue;
     std::vector<std::string> some(all.begin() + static_cast<long>(i), all.end());
@@ -41,7 +32,7 @@ std::vector<std::string> lines_from(const std::string& text, const std::string& 
 
 // The line that begins with `start`, or empty.
 std::string line_beginning(const std::string& text, const std::string& start) {
-  for (const std::string& line : lines_of(text))
+  for (const std::string& line : crlf_lines(text))
     if (line.rfind(start, 0) == 0) return line;
   return {};
 }
@@ -199,7 +190,7 @@ TEST_F(AcceptanceRunTest, EachReportOfARunIsJudgedOnItsOwn) {
   RunResult r = run({"--stats", "*.TXT", "all"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> verdicts;
-  for (const std::string& line : lines_of(file("ALL.REP")))
+  for (const std::string& line : crlf_lines(file("ALL.REP")))
     if (line.rfind("Acceptance", 0) == 0) verdicts.push_back(line.substr(line.find(": ") + 2));
   std::vector<std::string> expected = {"PASS",
                                        "FAIL (r = 0.99077; STANDARD 3 off by 10.50 %)"};

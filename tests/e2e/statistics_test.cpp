@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "support/text_search.h"
 
 namespace calreg::testing {
 namespace {
@@ -46,19 +47,9 @@ const std::vector<Standard> kFive = {{"BLANK", "0", "0"},
 const std::vector<std::pair<std::string, std::string>> kFlagged = {
     {"LOW", "0.031"}, {"MID", "0.302"}, {"HIGH", "0.700"}, {"ZERO", "0.0"}};
 
-// The lines of a results file, CR LF taken off.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
-    lines.push_back(text.substr(from, at - from));
-  if (from < text.size()) lines.push_back(text.substr(from));
-  return lines;
-}
-
 // The lines from the first that begins with `first`.
 std::vector<std::string> lines_from(const std::string& text, const std::string& first) {
-  std::vector<std::string> all = lines_of(text);
+  std::vector<std::string> all = crlf_lines(text);
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (all[i].rfind(first, 0) == 0) return {all.begin() + static_cast<long>(i), all.end()};
   }
