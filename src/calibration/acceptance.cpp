@@ -17,9 +17,10 @@ namespace {
 
 constexpr double kNotFinite = std::numeric_limits<double>::infinity();
 
-// Fixed-point text with `decimals` places, as printf's "%.*f" gives it.
+// Fixed-point text with `decimals` places, as printf's "%.*f" gives it:
+// room for any double (309 digits) and the most decimals asked for.
 std::string fixed_text(double value, int decimals) {
-  char text[64];
+  char text[400];
   std::to_chars_result result =
       std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
   if (result.ec != std::errc()) return "n/a";

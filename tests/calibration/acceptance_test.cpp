@@ -188,6 +188,16 @@ TEST(AcceptanceTest, AFallingLineFailsAndAStandardAtZeroIsNotJudged) {
   EXPECT_EQ(zero.acceptance.verdict, Verdict::pass);
 }
 
+// A standard far off a tiny nominal concentration still has its digits.
+TEST(AcceptanceTest, AHugeDeviationIsWrittenOut) {
+  Judged j = judge({{"0", "0"}, {"1e-30", "0.5"}, {"1", "0.1"}, {"2", "0.2"}}, 0.001, 10);
+  ASSERT_EQ(j.acceptance.verdict, Verdict::fail);
+  ASSERT_EQ(j.acceptance.worst_point, 1);
+  const std::string line = acceptance_line(j.acceptance);
+  EXPECT_NE(line.find("STANDARD 1 off by -7499999"), std::string::npos) << line;
+  EXPECT_EQ(line.find("n/a"), std::string::npos) << line;
+}
+
 TEST(AcceptanceTest, TwoPointsPassOnTheirOwnLine) {
   Judged j = judge({{"0", "0"}, {"1", "0.1"}});
   EXPECT_EQ(j.acceptance.verdict, Verdict::pass);
