@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "calibration/fit.h"
 #include "calibration/statistics.h"
 #include "platform/host.h"
-#include "reading/analysis_state.h"
 #include "reading/fields.h"
 
 namespace calreg {

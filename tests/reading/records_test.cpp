@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "layouts/console_warnings.h"
 #include "reading/analysis_state.h"
 #include "reading/reader.h"
 #include "support/fake_host.h"
@@ -155,13 +156,13 @@ TEST_P(RecordsTest, TheAnalysisTellsEachRecordInOrder) {
   testing::FakeHost host;
   RunSettings settings;
   settings.statistics = c.statistics;
-  CountryInfo country;
   std::string bytes;
   TextWriter output(std::make_unique<testing::MemoryFile>(bytes));
-  AnalysisState state(host, settings, country, output);
+  AnalysisState state(host, settings, output);
+  ConsoleWarnings console(host);
   RecordingReceiver first;
   RecordingReceiver second;
-  const ReceiverList receivers{&first, &second};
+  const ReceiverList receivers{&console, &first, &second};
   state.receivers = &receivers;
   host.write_file(host.c_path("WORK/R.TXT"), c.report);
   state.report_path = "C:\\WORK\\R.TXT";
