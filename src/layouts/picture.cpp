@@ -37,10 +37,13 @@ void PictureLayout::calibration_line(const LineRecord& record) {
 void PictureLayout::sample(const SampleRecord& record) {
   const float absorbance = shown_value(record.absorbance);
   // Past the samples it draws, the picture only counts.
-  const SampleFlag flag = points_.takes_more()
-                              ? sample_flag(statistics_, line_fitted_, top_concentration_,
-                                            record.concentration, record.absorbance.kind)
-                              : SampleFlag::none;
+  if (!points_.takes_more()) {
+    points_.add_sample(record.name, absorbance, record.concentration, record.absorbance.kind,
+                       SampleFlag::none);
+    return;
+  }
+  const SampleFlag flag = sample_flag(statistics_, line_fitted_, top_concentration_,
+                                      record.concentration, record.absorbance.kind);
   points_.add_sample(record.name, absorbance, record.concentration, record.absorbance.kind, flag);
 }
 

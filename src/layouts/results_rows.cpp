@@ -28,11 +28,6 @@ void ResultsBlock::take_line(const LineRecord& record) {
   statistics = record.statistics ? *record.statistics : CalibrationStatistics{};
 }
 
-SampleRow sample_row(const SampleRecord& record) {
-  return SampleRow{record.name,           shown_value(record.absorbance), record.concentration,
-                   record.absorbance.kind, record.uncertainty,             record.flag};
-}
-
 namespace results_rows {
 
 namespace {
@@ -86,14 +81,6 @@ std::string& row_text() {
   static std::string text;
   text.clear();
   return text;
-}
-
-bool is_plain_name(std::string_view name) {
-  if (name.size() > kPlainNameLimit) return false;
-  for (char c : name) {
-    if (c == '\n' || c == '\0' || c == '"') return false;
-  }
-  return true;
 }
 
 namespace {

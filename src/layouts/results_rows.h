@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,10 @@ struct SampleRow {
 };
 
 // The row of a sample record: its absorbance as the row shows it.
-SampleRow sample_row(const SampleRecord& record);
+inline SampleRow sample_row(const SampleRecord& record) {
+  return SampleRow{record.name,           shown_value(record.absorbance), record.concentration,
+                   record.absorbance.kind, record.uncertainty,             record.flag};
+}
 
 namespace results_rows {
 
@@ -91,7 +95,38 @@ struct RowFormat {
 // The hot path of every row, for a name that is plain text (no line end,
 // NUL or quote in it, which a layout's general path spells out).
 inline constexpr std::size_t kPlainNameLimit = 64;
-bool is_plain_name(std::string_view name);
+
+// Every row's name goes through this test, so it looks at eight bytes at
+// a time: a word holds a byte equal to `c` when the word XOR c's
+// repetition has a zero byte.
+inline bool word_holds(std::uint64_t word, unsigned char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t x = word ^ (kOnes * c);
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+inline bool word_is_plain(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return !word_holds(word, '\n') && !word_holds(word, '\0') && !word_holds(word, '"');
+}
+
+inline bool is_plain_name(std::string_view name) {
+  const std::size_t size = name.size();
+  if (size > kPlainNameLimit) return false;
+  if (size < 8) {
+    for (char c : name) {
+      if (c == '\n' || c == '\0' || c == '"') return false;
+    }
+    return true;
+  }
+  // Whole words, and the last eight bytes, which may overlap the word before.
+  for (std::size_t at = 0; at + 8 <= size; at += 8) {
+    if (!word_is_plain(name.data() + at)) return false;
+  }
+  return word_is_plain(name.data() + size - 8);
+}
 
 // Room the result columns may take beyond the row's own.
 inline constexpr std::size_t kResultColumns = 2 + kMaxFixedText + 11 + 10;

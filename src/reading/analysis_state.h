@@ -15,6 +15,7 @@
 #include "platform/text_streams.h"
 #include "reading/records.h"
 #include "reading/run_settings.h"
+#include "reading/sample_results.h"
 
 namespace calreg {
 
@@ -43,6 +44,9 @@ struct AnalysisState {
   // (computed only with --stats or --plot).
   bool line_fitted = false;
   CalibrationStatistics statistics;
+  // With --stats, each sample's interval and flag, kept across the
+  // reports for the memory they need.
+  SampleResults sample_results;
   // The copy the run's reports are cleaned into, one after the other, held
   // by the caller across the reports; null: each report gets a copy of its
   // own, removed after it.

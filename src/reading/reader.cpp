@@ -111,15 +111,11 @@ bool is_name_cut(std::string_view line) {
 
 // The record of a sample row; with statistics its interval and flag, as
 // the row gives them.
-void tell_sample(const AnalysisState& state, std::string_view name, Reading absorbance,
+void tell_sample(AnalysisState& state, std::string_view name, Reading absorbance,
                  float concentration) {
   SampleRecord record{name, absorbance, concentration, std::nullopt, SampleFlag::none};
-  if (state.settings.statistics) {
-    record.uncertainty = sample_uncertainty(state.statistics, state.line_fitted, absorbance.kind,
-                                            shown_value(absorbance), concentration);
-    record.flag = sample_flag(state.statistics, state.line_fitted,
-                              top_concentration(state.table), concentration, absorbance.kind);
-  }
+  if (state.settings.statistics)
+    state.sample_results.find(absorbance, concentration, record.uncertainty, record.flag);
   tell(state, [&](ReportReceiver& receiver) { receiver.sample(record); });
 }
 
@@ -206,6 +202,9 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
   if (statistics)
     state.statistics = calibration_statistics(state.table, state.line_fitted,
                                               state.calibration_unread, state.settings.alpha);
+  if (state.settings.statistics)
+    state.sample_results.begin_report(state.statistics, state.line_fitted,
+                                      top_concentration(state.table));
   LineRecord line;
   line.gap = state.line_fitted          ? LineGap::none
              : state.calibration_unread ? LineGap::unread_point
