@@ -40,10 +40,10 @@ bool TextReader::take_whole_line(std::string_view& line, std::size_t max_chars) 
   char* content_end = cr ? lf - 1 : lf;
   std::size_t length = static_cast<std::size_t>(content_end - start);
   if (length + 1 > max_chars) return false;
-  // A CR or Ctrl-Z inside the line needs the careful path; memchr looks at
-  // many bytes at a time, and a line is most of a row's work.
-  if (std::memchr(start, '\r', length) != nullptr || std::memchr(start, kCtrlZ, length) != nullptr)
-    return false;
+  unsigned stray = 0;  // no early exit: the compiler checks many bytes at a time
+  for (std::size_t i = 0; i < length; ++i)
+    stray |= static_cast<unsigned>(start[i] == '\r') | static_cast<unsigned>(start[i] == kCtrlZ);
+  if (stray != 0) return false;
   *content_end = '\n';
   dropped_cr_ |= cr;
   line = std::string_view(start, length + 1);
