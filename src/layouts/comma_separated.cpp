@@ -1,6 +1,4 @@
-// The comma-separated layout's rows and tables, and the records it is
-// told: its heading when the report begins, a row for each calibration
-// point, the statistics table after the standards, the sample table.
+// The comma-separated layout's heading, rows and tables.
 #include "layouts/comma_separated.h"
 
 #include <charconv>
@@ -19,18 +17,9 @@ namespace comma_separated {
 
 namespace {
 
-// Rows quote the name and give the numbers no field.
-constexpr RowFormat kRowFormat{0, 0, ',', 1};
-constexpr std::uint8_t kColumnsKey = 1;
-
-void append_row(std::string& out, const ResultsBlock& block, std::string_view name,
-                float absorbance, float concentration) {
+void append_name(std::string& out, std::string_view name) {
   append_quoted(out, name);
   out += ',';
-  append_value(out, absorbance, 0, block.settings.abs_precision);
-  out += ',';
-  append_value(out, concentration, 0, block.settings.conc_precision);
-  out += '\n';
 }
 
 // The interval (empty when there is none) and the quoted flag.
@@ -46,26 +35,9 @@ char* write_result_columns(char* out, const SampleRow& row, int precision) {
   return out;
 }
 
-// Built straight in the results file's buffer.
-bool write_row_directly(ResultsBlock& block, const SampleRow& row, bool columns) {
-  if (!is_plain_name(row.name)) return false;
-  char* out = block.output.reserve(kPlainRowRoom);
-  *out++ = '"';
-  std::memcpy(out, row.name.data(), row.name.size());
-  out += row.name.size();
-  *out++ = '"';
-  *out++ = ',';
-  out = write_row_numbers(out, block.settings, row.absorbance, row.concentration, kRowFormat);
-  if (columns) {
-    out -= 2;  // the line end, which goes after the columns
-    out = write_kept_columns(out, row, block.settings.conc_precision, kColumnsKey,
-                             write_result_columns);
-    *out++ = '\r';
-    *out++ = '\n';
-  }
-  block.output.commit(out);
-  return true;
-}
+// The quoted name, and the numbers without a field.
+constexpr RowLayout kRowLayout{"\"", "\",", RowFormat{0, 0, ',', 1}, write_result_columns,
+                               append_name};
 
 // The shortest text that reads back as the same double ("0.05", "1e-10").
 std::string round_trip_text(double value) {
@@ -104,7 +76,7 @@ void write_report_heading(ResultsBlock& block) {
 void write_standard_row(ResultsBlock& block, std::string_view name, float absorbance,
                         float concentration) {
   std::string& out = row_text();
-  append_row(out, block, name, absorbance, concentration);
+  append_row(out, block.settings, name, absorbance, concentration, kRowLayout);
   block.output.write(out);
 }
 
@@ -141,43 +113,9 @@ void write_sample_heading(ResultsBlock& block) {
 }
 
 void write_sample_row(ResultsBlock& block, const SampleRow& row) {
-  const bool columns = block.settings.statistics != 0;
-  if (write_row_directly(block, row, columns)) return;
-  std::string& out = row_text();
-  append_row(out, block, row.name, row.absorbance, row.concentration);
-  if (columns) {
-    out.pop_back();  // the line end, which goes after the columns
-    char text[kResultColumns];
-    char* end = write_result_columns(text, row, block.settings.conc_precision);
-    out.append(text, static_cast<std::size_t>(end - text));
-    out += '\n';
-  }
-  block.output.write(out);
+  results_rows::write_sample_row(block.output, block.settings, row, kRowLayout);
 }
 
 }  // namespace comma_separated
-
-void CommaSeparatedLayout::report_begins(const ReportBegins& record) {
-  block_.begin(record);
-  comma_separated::write_report_heading(block_);
-}
-
-void CommaSeparatedLayout::calibration_point(const CalibrationPointRecord& record) {
-  comma_separated::write_standard_row(block_, record.name, shown_value(record.absorbance),
-                         shown_value(record.concentration));
-}
-
-void CommaSeparatedLayout::calibration_line(const LineRecord& record) {
-  block_.take_line(record);
-  comma_separated::write_statistics_table(block_);
-}
-
-void CommaSeparatedLayout::samples_begin(const SamplesBegin&) {
-  comma_separated::write_sample_heading(block_);
-}
-
-void CommaSeparatedLayout::sample(const SampleRecord& record) {
-  comma_separated::write_sample_row(block_, sample_row(record));
-}
 
 }  // namespace calreg

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "layouts/results_rows.h"
-#include "reading/records.h"
 
 namespace calreg {
 
@@ -22,24 +21,15 @@ void write_standard_row(ResultsBlock& block, std::string_view name, float absorb
 void write_statistics_table(ResultsBlock& block);
 void write_sample_heading(ResultsBlock& block);
 void write_sample_row(ResultsBlock& block, const SampleRow& row);
+// Nothing ends a block: the next heading follows at once.
+inline void write_block_end(ResultsBlock&) {}
 
 }  // namespace comma_separated
 
-class CommaSeparatedLayout : public ReportReceiver {
- public:
-  CommaSeparatedLayout(const RunSettings& settings, TextWriter& results)
-      : block_(settings, results) {}
-
-  void report_begins(const ReportBegins& record) override;
-  void calibration_point(const CalibrationPointRecord& record) override;
-  void calibration_line(const LineRecord& record) override;
-  void samples_begin(const SamplesBegin& record) override;
-  void sample(const SampleRecord& record) override;
-  void warning(const WarningRecord&) override {}
-  void report_ends(const ReportEnds&) override {}
-
- private:
-  ResultsBlock block_;
-};
+using CommaSeparatedLayout =
+    ResultsLayout<ResultsBlock, comma_separated::write_report_heading,
+                  comma_separated::write_standard_row, comma_separated::write_statistics_table,
+                  comma_separated::write_sample_heading, comma_separated::write_sample_row,
+                  comma_separated::write_block_end>;
 
 }  // namespace calreg

@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "calibration/fit.h"
@@ -92,65 +92,73 @@ struct RowFormat {
   std::uint8_t key;
 };
 
-// The hot path of every row, for a name that is plain text (no line end,
-// NUL or quote in it, which a layout's general path spells out).
-inline constexpr std::size_t kPlainNameLimit = 64;
-
-// Every row's name goes through this test, so it looks at eight bytes at
-// a time: a word holds a byte equal to `c` when the word XOR c's
-// repetition has a zero byte.
-inline bool word_holds(std::uint64_t word, unsigned char c) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const std::uint64_t x = word ^ (kOnes * c);
-  return ((x - kOnes) & ~x & kHighs) != 0;
-}
-
-inline bool word_is_plain(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return !word_holds(word, '\n') && !word_holds(word, '\0') && !word_holds(word, '"');
-}
-
-inline bool is_plain_name(std::string_view name) {
-  const std::size_t size = name.size();
-  if (size > kPlainNameLimit) return false;
-  if (size < 8) {
-    for (char c : name) {
-      if (c == '\n' || c == '\0' || c == '"') return false;
-    }
-    return true;
-  }
-  // Whole words, and the last eight bytes, which may overlap the word before.
-  for (std::size_t at = 0; at + 8 <= size; at += 8) {
-    if (!word_is_plain(name.data() + at)) return false;
-  }
-  return word_is_plain(name.data() + size - 8);
-}
-
-// Room the result columns may take beyond the row's own.
-inline constexpr std::size_t kResultColumns = 2 + kMaxFixedText + 11 + 10;
-// Room a row of a plain name takes in the results file's buffer.
-inline constexpr std::size_t kPlainRowRoom =
-    kPlainNameLimit + 2 + 2 * (kMaxFixedText + 1) + 2 + kResultColumns;
-
-// The two numbers, the separator between them and CR LF, their text kept
-// by the two values and the format.
-char* write_row_numbers(char* out, const RunSettings& settings, float absorbance,
-                        float concentration, const RowFormat& format);
-
 // A layout's result columns of a row: the interval and the flag.
 using ResultColumnsWriter = char* (*)(char* out, const SampleRow& row, int precision);
+// A layout's name field of a row of any name, and what follows it.
+using NameAppender = void (*)(std::string& out, std::string_view name);
 
-// The result columns, their text kept by the absorbance (of a reading
-// with a number) and the format, within one calibration's statistics.
-char* write_kept_columns(char* out, const SampleRow& row, int precision, std::uint8_t key,
-                         ResultColumnsWriter write_columns);
+// How a layout writes its rows: what stands around a plain name, the
+// numbers' format, the result columns, and the name of any other row.
+struct RowLayout {
+  std::string_view before_name;
+  std::string_view after_name;
+  RowFormat numbers;
+  ResultColumnsWriter result_columns;
+  NameAppender append_name;
+};
+
+// A row of any name, calibration point or sample, its line end LF.
+void append_row(std::string& out, const RunSettings& settings, std::string_view name,
+                float absorbance, float concentration, const RowLayout& layout);
+
+// A sample row, with --stats its result columns: for a plain name built
+// straight in the results file's buffer, the texts of its numbers and
+// columns kept by value.
+void write_sample_row(TextWriter& output, const RunSettings& settings, const SampleRow& row,
+                      const RowLayout& layout);
 
 // The sample columns a statistics block begins anew: those kept so far
 // belong to another calibration.
 void forget_kept_columns();
 
 }  // namespace results_rows
+
+// A results layout as a receiver of the records: its heading when the
+// report begins, a row for each calibration point, what follows the
+// standards once the line is known, the sample heading and rows, and the
+// end of the block (also of a report that could not be read). The parts
+// are the layout's own functions over its block.
+template <class Block, auto write_heading, auto write_standard_row, auto write_after_standards,
+          auto write_sample_heading, auto write_sample_row, auto write_end>
+class ResultsLayout : public ReportReceiver {
+ public:
+  template <class... Arguments>
+  explicit ResultsLayout(Arguments&&... arguments)
+      : block_(std::forward<Arguments>(arguments)...) {}
+
+  void report_begins(const ReportBegins& record) override {
+    block_.begin(record);
+    write_heading(block_);
+  }
+  void calibration_point(const CalibrationPointRecord& record) override {
+    write_standard_row(block_, record.name, shown_value(record.absorbance),
+                       shown_value(record.concentration));
+  }
+  void calibration_line(const LineRecord& record) override {
+    block_.take_line(record);
+    write_after_standards(block_);
+  }
+  void samples_begin(const SamplesBegin&) override { write_sample_heading(block_); }
+  void sample(const SampleRecord& record) override { write_sample_row(block_, sample_row(record)); }
+  void warning(const WarningRecord&) override {}
+  void report_ends(const ReportEnds&) override { write_end(block_); }
+  void report_not_read(const ReportNotRead& record) override {
+    block_.report_path = record.report_path;
+    write_end(block_);
+  }
+
+ private:
+  Block block_;
+};
 
 }  // namespace calreg

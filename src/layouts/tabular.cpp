@@ -1,7 +1,5 @@
-// The tabular layout's rows, and the records it is told: the heading when
-// the report begins, a row for each calibration point, the equation line
-// and the statistics block after the standards, the sample table and the
-// end line.
+// The tabular layout's rows: a calibration point's, and a sample's, which
+// may begin a page; and what follows the standards.
 #include "layouts/tabular.h"
 
 #include <cstring>
@@ -19,18 +17,9 @@ namespace tabular {
 
 namespace {
 
-// Rows give the absorbance a field of 10 and the concentration one of 11.
-constexpr RowFormat kRowFormat{10, 11, '\t', 2};
-constexpr std::uint8_t kColumnsKey = 2;
-
-void append_row(std::string& out, const TabularBlock& block, std::string_view name,
-                float absorbance, float concentration) {
+void append_name(std::string& out, std::string_view name) {
   out += c_text(name);
   out += "\t\t";
-  append_value(out, absorbance, 10, block.settings.abs_precision);
-  out += '\t';
-  append_value(out, concentration, 11, block.settings.conc_precision);
-  out += '\n';
 }
 
 // A tab, the interval as the concentration is written (or "n/a" in the
@@ -51,88 +40,37 @@ char* write_result_columns(char* out, const SampleRow& row, int precision) {
   return out;
 }
 
-// Built straight in the results file's buffer.
-bool write_row_directly(TabularBlock& block, const SampleRow& row, bool columns) {
-  if (!is_plain_name(row.name)) return false;
-  char* out = block.output.reserve(kPlainRowRoom);
-  std::memcpy(out, row.name.data(), row.name.size());
-  out += row.name.size();
-  *out++ = '\t';
-  *out++ = '\t';
-  out = write_row_numbers(out, block.settings, row.absorbance, row.concentration, kRowFormat);
-  if (columns) {
-    out -= 2;  // the line end, which goes after the columns
-    out = write_kept_columns(out, row, block.settings.conc_precision, kColumnsKey,
-                             write_result_columns);
-    *out++ = '\r';
-    *out++ = '\n';
-  }
-  block.output.commit(out);
-  return true;
-}
+// The name, two tabs, the absorbance in a field of 10 and the
+// concentration in one of 11.
+constexpr RowLayout kRowLayout{"", "\t\t", RowFormat{10, 11, '\t', 2}, write_result_columns,
+                               append_name};
 
 }  // namespace
 
 void write_standard_row(TabularBlock& block, std::string_view name, float absorbance,
                         float concentration) {
   std::string& out = row_text();
-  append_row(out, block, name, absorbance, concentration);
+  append_row(out, block.settings, name, absorbance, concentration, kRowLayout);
   block.output.write(out);
   count_lines(block, 1);
 }
 
 void write_sample_row(TabularBlock& block, const SampleRow& row) {
   const RunSettings& settings = block.settings;
-  const bool columns = settings.statistics != 0;
   if (settings.paginate && block.page.line_count >= settings.page_length)
     write_sample_heading(block);
-  if (!write_row_directly(block, row, columns)) {
-    std::string& out = row_text();
-    append_row(out, block, row.name, row.absorbance, row.concentration);
-    if (columns) {
-      out.pop_back();  // the line end, which goes after the columns
-      char text[kResultColumns];
-      char* end = write_result_columns(text, row, settings.conc_precision);
-      out.append(text, static_cast<std::size_t>(end - text));
-      out += '\n';
-    }
-    block.output.write(out);
-  }
+  results_rows::write_sample_row(block.output, settings, row, kRowLayout);
   count_lines(block, 1);
 }
 
-}  // namespace tabular
-
-void TabularLayout::report_begins(const ReportBegins& record) {
-  block_.begin(record);
-  tabular::write_report_heading(block_);
-}
-
-void TabularLayout::calibration_point(const CalibrationPointRecord& record) {
-  tabular::write_standard_row(block_, record.name, shown_value(record.absorbance),
-                         shown_value(record.concentration));
-}
-
-void TabularLayout::calibration_line(const LineRecord& record) {
-  block_.take_line(record);
-  if (block_.line_fitted)
-    tabular::write_equation_line(block_);
+void write_after_standards(TabularBlock& block) {
+  if (block.line_fitted)
+    write_equation_line(block);
   else
-    tabular::write_no_line(block_);
-  tabular::write_statistics_block(block_);
+    write_no_line(block);
+  write_statistics_block(block);
 }
 
-void TabularLayout::samples_begin(const SamplesBegin&) { tabular::write_sample_heading(block_); }
-
-void TabularLayout::sample(const SampleRecord& record) {
-  tabular::write_sample_row(block_, sample_row(record));
-}
-
-void TabularLayout::report_ends(const ReportEnds&) { tabular::write_report_end(block_); }
-
-void TabularLayout::report_not_read(const ReportNotRead& record) {
-  block_.report_path = record.report_path;
-  tabular::write_report_end(block_);
-}
+}  // namespace tabular
 
 }  // namespace calreg

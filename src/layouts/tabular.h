@@ -10,7 +10,6 @@
 #include "console/country.h"
 #include "layouts/results_rows.h"
 #include "platform/host.h"
-#include "reading/records.h"
 
 namespace calreg {
 
@@ -45,6 +44,9 @@ void write_standard_row(TabularBlock& block, std::string_view name, float absorb
 // that names the point count), the empty line; adds 3 to the line count.
 void write_equation_line(TabularBlock& block);
 void write_no_line(TabularBlock& block);
+// What follows the standards: the equation line (or that there is none)
+// and the statistics block.
+void write_after_standards(TabularBlock& block);
 // With --stats: the statistics block after the equation line, from
 // block.statistics. Nothing without it.
 void write_statistics_block(TabularBlock& block);
@@ -60,25 +62,9 @@ inline void count_lines(TabularBlock& block, int lines) {
 
 }  // namespace tabular
 
-class TabularLayout : public ReportReceiver {
- public:
-  TabularLayout(Host& host, const RunSettings& settings, const CountryInfo& country,
-                TextWriter& results)
-      : block_(host, settings, country, results) {}
-
-  void report_begins(const ReportBegins& record) override;
-  void calibration_point(const CalibrationPointRecord& record) override;
-  void calibration_line(const LineRecord& record) override;
-  void samples_begin(const SamplesBegin& record) override;
-  void sample(const SampleRecord& record) override;
-  void warning(const WarningRecord&) override {}
-  void report_ends(const ReportEnds& record) override;
-  void report_not_read(const ReportNotRead& record) override;
-
-  const PageState& page() const { return block_.page; }
-
- private:
-  TabularBlock block_;
-};
+using TabularLayout =
+    ResultsLayout<TabularBlock, tabular::write_report_heading, tabular::write_standard_row,
+                  tabular::write_after_standards, tabular::write_sample_heading,
+                  tabular::write_sample_row, tabular::write_report_end>;
 
 }  // namespace calreg
