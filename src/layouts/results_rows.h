@@ -1,8 +1,9 @@
 // What the two layouts of the results file share: what they know of the
 // report whose block they write, C text and quoted fields, a value field
-// or "n/a", the notes under the statistics, and the text of a row's
-// numbers and of its result columns kept by value, built straight in the
-// results file's buffer.
+// or "n/a", the notes under the statistics, a sample row built straight
+// in the results file's buffer with the texts of its numbers and result
+// columns kept by value, and the receiver that hands each record to a
+// layout's part.
 #pragma once
 
 #include <cstddef>

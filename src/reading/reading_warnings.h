@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
 #include "reading/fields.h"
 #include "reading/records.h"
 
