@@ -11,7 +11,7 @@
 #include "app/file_names.h"
 #include "console/fatal.h"
 #include "layouts/plot.h"
-#include "layouts/writer.h"
+#include "layouts/tabular.h"
 #include "platform/dos_path.h"
 #include "reading/normaliser.h"
 #include "reading/placeholder.h"
