@@ -6,6 +6,7 @@
 #include "app/file_names.h"
 #include "app/picture.h"
 #include "app/report_guard.h"
+#include "layouts/long_table.h"
 #include "console/fatal.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
@@ -177,7 +178,8 @@ bool next_report(Host& host, SearchRecord& record, bool first,
 
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
                     TextWriter& output, const std::string& report_pattern,
-                    const std::string& output_name, const FileIdentity& written);
+                    const std::string& output_name, const FileIdentity& written,
+                    LongTable* long_table);
 
 }  // namespace
 
@@ -200,9 +202,16 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   state.plot = plot.get();
   WorkingCopy copy(host);
   state.working_copy = &copy;
+  ReceiverList receivers;
+  std::unique_ptr<LongTable> long_table;
+  if (settings.long_table) {
+    long_table = std::make_unique<LongTable>(output, settings, host);
+    receivers.push_back(long_table.get());
+  }
+  if (!receivers.empty()) state.receivers = &receivers;
   try {
     return process_reports(host, settings, state, output, report_pattern, output_name,
-                           written);
+                           written, long_table.get());
   } catch (const UserBreak&) {
     remove_on_the_way_out(copy);
     write_out_at_break(host, output, state, output_name, written);
@@ -219,7 +228,8 @@ namespace {
 // the results file closed: 1 when one was found.
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
                     TextWriter& output, const std::string& report_pattern,
-                    const std::string& output_name, const FileIdentity& written) {
+                    const std::string& output_name, const FileIdentity& written,
+                    LongTable* long_table) {
   const std::string prefix = directory_prefix(report_pattern);
   PlotPoints* plot = state.plot;
   RunPictures pictures(output_name, written);
@@ -253,6 +263,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   // only a file this run made goes (a printer still gets its form feed).
   const bool keep_as_it_was =
       !found_flag && !is_printer_name(output_name) && !output.file()->created();
+  if (found_flag && long_table) long_table->finish();
   if (found_flag) output.discard_old_content();
   if (settings.paginate && !keep_as_it_was) output.put('\f');
   int error = host.error_number();

@@ -230,6 +230,7 @@ void write_settings_summary(Host& host, const RunSettings& settings) {
   std::string text = "\n" + square + " Generating ";
   text += settings.csv_output ? "comma-separated value" : "tabular";
   text += " report file";
+  if (settings.long_table) text += " (one long table)";
   if (settings.paginate && !settings.csv_output)
     text += " (" + std::to_string(settings.page_length) + " lines per page)";
   text += "\n" + square + " Absorbance precision    : " +

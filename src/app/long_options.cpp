@@ -50,6 +50,12 @@ void take_alpha(Host& host, std::string_view argument, RunSettings& settings) {
   settings.alpha_given = true;
 }
 
+// --long is the comma-separated layout as one table: it implies /C.
+void take_long(RunSettings& settings) {
+  settings.long_table = true;
+  settings.csv_output = 1;
+}
+
 }  // namespace
 
 bool take_long_option(Host& host, std::string_view argument, RunSettings& settings) {
@@ -58,6 +64,8 @@ bool take_long_option(Host& host, std::string_view argument, RunSettings& settin
     settings.statistics = 1;
   } else if (argument == "--plot") {
     settings.plot = 1;
+  } else if (argument == "--long") {
+    take_long(settings);
   } else if (argument.substr(0, kAlpha.size()) == kAlpha &&
              (argument.size() == kAlpha.size() || argument[kAlpha.size()] == '=')) {
     take_alpha(host, argument, settings);
@@ -76,6 +84,8 @@ std::string long_options_help() {
          "\t\t0.0000000001 <= A < 0.5. The default is 0.05.\n"
          "  --plot\tAn SVG picture of each report's calibration, named after\n"
          "\t\tthe report, beside the results file.\n"
+         "  --long\tComma-separated values as one table: a header row, then\n"
+         "\t\tone row per sample of every report (implies /C).\n"
          "  --help\tThis text, on the standard output.\n"
          "  --version\tThe banner and the licence.\n";
 }
@@ -106,6 +116,13 @@ void warn_if_alpha_unused(Host& host, const RunSettings& settings) {
   if (!settings.alpha_given || settings.statistics || settings.plot) return;
   host.write_console(ConsoleStream::error,
                      "\a\t   >>> WARNING: --alpha has no effect without --stats or --plot!\n");
+}
+
+void settle_long_table(Host& host, RunSettings& settings) {
+  if (!settings.long_table || !settings.paginate) return;
+  host.write_console(ConsoleStream::error,
+                     "\a\t   >>> WARNING: /F has no effect with --long!\n");
+  settings.paginate = 0;
 }
 
 }  // namespace calreg

@@ -19,6 +19,10 @@ bool take_long_option(Host& host, std::string_view argument, RunSettings& settin
 // A warning when --alpha was given without anything it acts on.
 void warn_if_alpha_unused(Host& host, const RunSettings& settings);
 
+// --long has no pages: a /F given with it is told to have no effect, and
+// dropped.
+void settle_long_table(Host& host, RunSettings& settings);
+
 // The short list of the long options that --help adds to the usage.
 std::string long_options_help();
 

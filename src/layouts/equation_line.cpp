@@ -7,6 +7,7 @@
 #include <string>
 
 #include "layouts/fixed_text.h"
+#include "layouts/writer.h"
 
 namespace calreg {
 
@@ -20,13 +21,13 @@ void write_sentence(AnalysisState& state, const std::string& line) {
 }  // namespace
 
 void write_no_line(AnalysisState& state) {
-  if (state.settings.csv_output) return;
+  if (state.settings.csv_output || !writes_blocks(state)) return;
   write_sentence(state, "\nNo line could be fitted through the " +
                             std::to_string(state.table.point_count) + "-point calibration.\n\n");
 }
 
 void write_equation_line(AnalysisState& state) {
-  if (state.settings.csv_output) return;
+  if (state.settings.csv_output || !writes_blocks(state)) return;
   const RunSettings& settings = state.settings;
   const CalibrationFit& fit = state.fit;
 

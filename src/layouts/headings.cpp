@@ -55,6 +55,7 @@ int centre_offset(const AnalysisState& state, std::string_view text) {
 }
 
 void write_report_heading(AnalysisState& state) {
+  if (!writes_blocks(state)) return;
   if (state.settings.csv_output) {
     state.output.write("\"Standard\",\"Abs\",\"Conc\"\n");
     return;
@@ -91,6 +92,7 @@ void write_report_heading(AnalysisState& state) {
 }
 
 void write_sample_heading(AnalysisState& state) {
+  if (!writes_blocks(state)) return;
   const bool statistics = state.settings.statistics != 0;
   if (state.settings.csv_output) {
     state.output.write(statistics ? "\n\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"\n"
@@ -122,6 +124,7 @@ void write_sample_heading(AnalysisState& state) {
 }
 
 void write_report_end(AnalysisState& state) {
+  if (!writes_blocks(state)) return;
   if (state.settings.csv_output) return;
   std::uint16_t needed = static_cast<std::uint16_t>(state.page.line_count + 2);
   if (state.settings.paginate && needed >= state.settings.page_length) {

@@ -158,7 +158,7 @@ void write_csv_statistics(AnalysisState& state) {
 }  // namespace
 
 void write_statistics_block(AnalysisState& state) {
-  if (!state.settings.statistics) return;
+  if (!state.settings.statistics || !writes_blocks(state)) return;
   forget_kept_columns();
   if (state.settings.csv_output)
     write_csv_statistics(state);

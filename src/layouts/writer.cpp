@@ -350,6 +350,7 @@ void write_standard_row(AnalysisState& state, std::string_view name,
     state.plot->add_standard(state.table.point_count, name, absorbance, concentration,
                              unread);
   }
+  if (!writes_blocks(state)) return;
   std::string& out = row_text();
   if (state.settings.csv_output) {
     append_csv_row(out, state, name, absorbance, concentration);
@@ -370,6 +371,7 @@ void write_sample_row(AnalysisState& state, std::string_view name,
     SampleFlag flag = state.plot->takes_more() ? flag_of(state, reading) : SampleFlag::none;
     state.plot->add_sample(name, absorbance, concentration, kind, flag);
   }
+  if (!writes_blocks(state)) return;
   const SampleReading* columns = settings.statistics ? &reading : nullptr;
   const bool csv = settings.csv_output != 0;
   if (!csv && settings.paginate && state.page.line_count >= settings.page_length) {

@@ -13,6 +13,10 @@ namespace calreg {
 
 inline constexpr std::string_view kResultsTitle = "Calreg Curve Fit v1.00";
 
+// With --long the results file holds the long table alone: none of these
+// blocks is written (the picture's points are still taken).
+inline bool writes_blocks(const AnalysisState& state) { return !state.settings.long_table; }
+
 void write_report_heading(AnalysisState& state);
 // In both rows a value that is not finite is one the reader could not
 // give: "n/a" in its field (tabular), an empty field (comma-separated).

@@ -215,10 +215,11 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
     state.statistics = calibration_statistics(state.table, state.line_fitted,
                                               state.calibration_unread, state.settings.alpha);
   write_statistics_block(state);
-  const LineRecord line{state.line_fitted      ? LineGap::none
-                        : state.calibration_unread ? LineGap::unread_point
-                                                   : LineGap::no_fit,
-                        fit, state.table.point_count, statistics ? &state.statistics : nullptr};
+  LineRecord line{state.line_fitted      ? LineGap::none
+                  : state.calibration_unread ? LineGap::unread_point
+                                             : LineGap::no_fit,
+                  fit, state.table.point_count, statistics ? &state.statistics : nullptr};
+  if (!scan.unit.empty()) line.unit = scan.unit;
   tell(state, [&](ReportReceiver& receiver) { receiver.calibration_line(line); });
   SampleTable samples;
   if (find_sample_section(copy)) samples = read_samples(state, copy, warnings);
