@@ -4,6 +4,7 @@
 // a run may have millions of rows, and none of them needs an allocation.
 #include "layouts/long_table.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -33,8 +34,12 @@ std::string_view unpadded(std::string_view text) {
   return text;
 }
 
+// A plain loop: every row asks it of its sample's name.
 bool needs_quotes(std::string_view text) {
-  return text.find_first_of(",\"\r\n") != std::string_view::npos;
+  for (char c : text) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
 }
 
 // The most a text field can take: every character a doubled quote, and
@@ -108,10 +113,40 @@ void write_raw(TextWriter& output, const char* text, std::size_t size) {
   }
 }
 
+// The numbers of a row repeat: an instrument prints absorbances with three
+// decimals, so even millions of rows hold a few thousand distinct ones, and
+// within a report the same absorbance gives the same concentration.
+constexpr std::size_t kKeptSets = 4096;  // a power of two: 448 KiB
+
 }  // namespace
 
 LongTable::LongTable(TextWriter& output, const RunSettings& settings, Host& host)
-    : output_(output), settings_(settings), host_(host) {}
+    : output_(output), settings_(settings), host_(host), kept_(2 * kKeptSets) {}
+
+char* LongTable::write_numbers(char* out, float absorbance, float concentration) {
+  const std::uint64_t values =
+      static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(absorbance)) << 32 |
+      std::bit_cast<std::uint32_t>(concentration);
+  KeptNumbers* set = &kept_[2 * ((values * 0x9E3779B97F4A7C15u) >> 40 & (kKeptSets - 1))];
+  for (int way = 0; way < 2; ++way) {
+    if (set[way].length != 0 && set[way].values == values) {
+      std::memcpy(out, set[way].text, sizeof set[way].text);
+      return out + set[way].length;
+    }
+  }
+  char* start = out;
+  out = write_number_field(out, absorbance, settings_.abs_precision);
+  *out++ = ',';
+  out = write_number_field(out, concentration, settings_.conc_precision);
+  const std::size_t length = static_cast<std::size_t>(out - start);
+  if (length <= sizeof set[0].text) {
+    set[1] = set[0];
+    set[0].values = values;
+    set[0].length = static_cast<std::uint8_t>(length);
+    std::memcpy(set[0].text, start, length);
+  }
+  return out;
+}
 
 void LongTable::write_header_unless_there() {
   if (header_end_ && output_.mark() >= *header_end_) return;
@@ -182,10 +217,12 @@ void LongTable::sample(const SampleRecord& record) {
   *out++ = ',';
   // An absorbance field without a plain number shows none, as in the
   // other layouts.
-  if (is_usable(record.absorbance.kind))
-    out = write_number_field(out, record.absorbance.value, settings_.abs_precision);
-  *out++ = ',';
-  out = write_number_field(out, record.concentration, settings_.conc_precision);
+  if (is_usable(record.absorbance.kind)) {
+    out = write_numbers(out, record.absorbance.value, record.concentration);
+  } else {
+    *out++ = ',';
+    out = write_number_field(out, record.concentration, settings_.conc_precision);
+  }
   std::memcpy(out, unit_field_.data(), unit_field_.size());
   out += unit_field_.size();
   *out++ = ',';

@@ -58,6 +58,21 @@ class LongTable : public ReportReceiver {
   bool line_fitted_ = false;
   // The row in progress, built in the same storage every time.
   std::vector<char> row_;
+
+ public:
+  // The text of a row's absorbance and concentration (with the comma
+  // between them), kept by the two values so that each distinct pair is
+  // formatted once.
+  struct KeptNumbers {
+    std::uint64_t values = 0;  // the bits of the absorbance and the concentration
+    std::uint8_t length = 0;   // 0: empty
+    char text[46];
+  };
+
+ private:
+  char* write_numbers(char* out, float absorbance, float concentration);
+
+  std::vector<KeptNumbers> kept_;  // sets of two, the newest first
 };
 
 }  // namespace calreg
