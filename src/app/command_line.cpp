@@ -31,7 +31,7 @@ constexpr std::string_view kSynopsis =
     "CALREG [/C] [/F] [/Pa[:c]] [/Ln] report-file[.TXT] [output-file[.REP]]\n";
 // --help's synopsis names the long options too.
 constexpr std::string_view kLongSynopsis =
-    "CALREG [/C] [/F] [/Pa[:c]] [/Ln] [--stats] [--alpha=A] [--plot]\n"
+    "CALREG [/C] [/F] [/Pa[:c]] [/Ln] [--stats] [--alpha=A] [--plot] [--long]\n"
     "       report-file[.TXT] [output-file[.REP]]\n";
 
 // The usage text's three numbers are the defaults, never the settings read.
