@@ -23,6 +23,9 @@ using writer_parts::c_text;
 
 namespace {
 
+// The unit of a calibration heading that names none.
+constexpr std::string_view kDefaultUnit = "mg/L";
+
 bool is_padding(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A text as a field shows it: up to a NUL, without the blanks that pad it
@@ -172,14 +175,15 @@ void LongTable::report_begins(const ReportBegins& record) {
   report_fields_ += ',';
   report_fields_ += report_time(host_.local_time());
   report_fields_ += ',';
-  unit_field_ = ",mg/L";
+  unit_field_ = ",";
+  unit_field_ += kDefaultUnit;
   line_fields_ = ",,,,0,\r\n";
   line_fitted_ = false;
 }
 
 void LongTable::calibration_line(const LineRecord& record) {
   unit_field_ = ",";
-  append_text_field(unit_field_, unpadded(record.unit));
+  append_text_field(unit_field_, record.unit.empty() ? kDefaultUnit : unpadded(record.unit));
   line_fitted_ = record.gap == LineGap::none;
   line_fields_.clear();
   line_fields_ += ',';

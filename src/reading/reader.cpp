@@ -219,7 +219,7 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
                   : state.calibration_unread ? LineGap::unread_point
                                              : LineGap::no_fit,
                   fit, state.table.point_count, statistics ? &state.statistics : nullptr};
-  if (!scan.unit.empty()) line.unit = scan.unit;
+  line.unit = scan.unit;
   tell(state, [&](ReportReceiver& receiver) { receiver.calibration_line(line); });
   SampleTable samples;
   if (find_sample_section(copy)) samples = read_samples(state, copy, warnings);

@@ -47,9 +47,9 @@ struct LineRecord {
   const CalibrationStatistics* statistics = nullptr;
   // With statistics: whether the calibration is acceptable; null without.
   const CalibrationAcceptance* acceptance = nullptr;
-  // The unit the concentrations are given in: the calibration heading's
-  // when it names one, else "mg/L".
-  std::string_view unit = "mg/L";
+  // The concentration unit the calibration heading names when it is not
+  // mg/L; empty: mg/L.
+  std::string_view unit = {};
 };
 
 struct SampleRecord {

@@ -52,7 +52,7 @@ class LongTableTest : public ::testing::Test {
 
   void line(float slope, float intercept, float r, int points = 5,
             const CalibrationAcceptance* acceptance = nullptr,
-            std::string_view unit = "mg/L") {
+            std::string_view unit = {}) {
     LineRecord record;
     record.fit = {intercept, slope, r};
     record.point_count = points;
