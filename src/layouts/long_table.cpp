@@ -53,7 +53,8 @@ std::size_t field_room(std::string_view text) { return 2 * text.size() + 2; }
 // its quotes doubled; any other is written as it stands.
 char* write_text_field(char* out, std::string_view text) {
   if (!needs_quotes(text)) {
-    std::memcpy(out, text.data(), text.size());
+    // An empty field may have no storage at all.
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
     return out + text.size();
   }
   *out++ = '"';
