@@ -4,7 +4,10 @@
 // flags that need no statistics, a run without samples, /F without effect.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,6 +181,43 @@ TEST_F(LongTableRunTest, ARunWithoutSamplesAndWithF) {
   EXPECT_EQ(all.find('\f'), std::string::npos);
   EXPECT_EQ(all.find(kHeaderRow), 0u);
   EXPECT_EQ(all.find(kHeaderRow, 1), std::string::npos);
+}
+
+// A break mid-run keeps the header row and every finished report's rows,
+// whole; the report in progress is taken back.
+TEST_F(LongTableRunTest, ABreakKeepsTheHeaderRowAndWholeReports) {
+  std::vector<std::pair<std::string, std::string>> samples;
+  for (int i = 0; i < 20000; ++i)
+    samples.push_back({"S" + std::to_string(i), "0." + std::to_string(100 + i % 900)});
+  const std::string text = make_report("SAMPLE  CONC  ABS", kFive, samples);
+  TempDir many;
+  for (int i = 0; i < 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "R%02d.TXT", i);
+    write_host_file(many / name, text);
+  }
+  RunOptions o;
+  o.arguments = {"--long", "*.TXT", "all"};
+  o.directory = many.path();
+  o.environment = {{"LC_ALL", "C"}, {"TMP", dir.path()}};
+  o.signals = {SIGINT};
+  o.signal_when_output_has = "\tR03.TXT";
+  RunResult r = run_calreg(o);
+  EXPECT_EQ(r.status, 1);
+  const std::string table = read_host_file(many / "ALL.CSV");
+  ASSERT_EQ(table.find(kHeaderRow), 0u);
+  EXPECT_EQ(table.find(kHeaderRow, 1), std::string::npos);
+  ASSERT_EQ(table.substr(table.size() - 2), "\r\n");
+  std::map<std::string, int> rows;
+  for (std::size_t from = table.find("\r\n") + 2; from < table.size();) {
+    std::size_t end = table.find("\r\n", from);
+    const std::string row = table.substr(from, end - from);
+    ++rows[row.substr(0, row.find(','))];
+    from = end + 2;
+  }
+  EXPECT_GE(rows.size(), 2u);
+  EXPECT_LT(rows.size(), 40u);
+  for (const auto& [file, count] : rows) EXPECT_EQ(count, 20000) << file;
 }
 
 }  // namespace
