@@ -166,7 +166,8 @@ void LongTable::report_begins(const ReportBegins& record) {
   write_header_unless_there();
   const ReportHeader& header = record.header;
   report_fields_.clear();
-  append_text_field(report_fields_, unpadded(printable_name(record.report_path)));
+  // The name as REPORT FILE shows it: a blank at its end is part of it.
+  append_text_field(report_fields_, printable_name(record.report_path));
   report_fields_ += ',';
   append_text_field(report_fields_, unpadded(header.batch_name));
   report_fields_ += ',';
