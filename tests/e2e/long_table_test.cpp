@@ -183,6 +183,17 @@ TEST_F(LongTableRunTest, ARunWithoutSamplesAndWithF) {
   EXPECT_EQ(all.find(kHeaderRow, 1), std::string::npos);
 }
 
+// --plot draws the same picture beside the long table as beside the
+// tabular report.
+TEST_F(LongTableRunTest, ThePictureIsTheSameWithTheLongTable) {
+  ASSERT_EQ(run({"--plot", "--stats", "cu0924"}).status, 0);
+  const std::string picture = file("CU0924.SVG");
+  ASSERT_NE(picture.find("<svg"), std::string::npos);
+  ASSERT_EQ(run({"--long", "--plot", "--stats", "cu0924"}).status, 0);
+  EXPECT_EQ(file("CU0924.SVG"), picture);
+  EXPECT_EQ(file("CU0924.CSV").find(kHeaderRow), 0u);
+}
+
 // A break mid-run keeps the header row and every finished report's rows,
 // whole; the report in progress is taken back.
 TEST_F(LongTableRunTest, ABreakKeepsTheHeaderRowAndWholeReports) {
