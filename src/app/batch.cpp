@@ -5,8 +5,8 @@
 
 #include "app/file_names.h"
 #include "app/picture.h"
+#include "app/receivers.h"
 #include "app/report_guard.h"
-#include "layouts/long_table.h"
 #include "console/fatal.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
@@ -177,9 +177,9 @@ bool next_report(Host& host, SearchRecord& record, bool first,
 }
 
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
-                    TextWriter& output, const std::string& report_pattern,
-                    const std::string& output_name, const FileIdentity& written,
-                    LongTable* long_table);
+                    const RunReceivers& receivers, TextWriter& output,
+                    const std::string& report_pattern, const std::string& output_name,
+                    const FileIdentity& written);
 
 }  // namespace
 
@@ -196,22 +196,14 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   host.write_console(ConsoleStream::output,
                      "\nProcessing " + printable_name(report_pattern) + " ...\n\n");
 
-  AnalysisState state(host, settings, country, output);
-  std::unique_ptr<PlotPoints> plot;
-  if (settings.plot) plot = std::make_unique<PlotPoints>();
-  state.plot = plot.get();
+  AnalysisState state(host, settings, output);
+  const RunReceivers receivers(host, settings, country, output);
+  state.receivers = &receivers.list();
   WorkingCopy copy(host);
   state.working_copy = &copy;
-  ReceiverList receivers;
-  std::unique_ptr<LongTable> long_table;
-  if (settings.long_table) {
-    long_table = std::make_unique<LongTable>(output, settings, host);
-    receivers.push_back(long_table.get());
-  }
-  if (!receivers.empty()) state.receivers = &receivers;
   try {
-    return process_reports(host, settings, state, output, report_pattern, output_name,
-                           written, long_table.get());
+    return process_reports(host, settings, state, receivers, output, report_pattern,
+                           output_name, written);
   } catch (const UserBreak&) {
     remove_on_the_way_out(copy);
     write_out_at_break(host, output, state, output_name, written);
@@ -227,11 +219,11 @@ namespace {
 // Every report the pattern finds, one block each (and its picture), then
 // the results file closed: 1 when one was found.
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
-                    TextWriter& output, const std::string& report_pattern,
-                    const std::string& output_name, const FileIdentity& written,
-                    LongTable* long_table) {
+                    const RunReceivers& receivers, TextWriter& output,
+                    const std::string& report_pattern, const std::string& output_name,
+                    const FileIdentity& written) {
+  const PictureLayout* picture = receivers.picture();
   const std::string prefix = directory_prefix(report_pattern);
-  PlotPoints* plot = state.plot;
   RunPictures pictures(output_name, written);
   bool pictures_written = true;
   SearchRecord record;
@@ -242,7 +234,6 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
     if (record.current.name.size() < 12) line.append(12 - record.current.name.size(), ' ');
     host.write_console(ConsoleStream::output,
                        line + " ==> " + printable_name(output_name) + "\n");
-    if (plot) plot->clear();
     state.report_path = report_path_of(prefix, record.current.name);
     try {
       analyse_report(state);
@@ -251,7 +242,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
       throw;
     }
     if (output.failed()) disk_full(host, output, output_name, written);
-    if (plot && !pictures.write(host, state, *plot, record.current)) pictures_written = false;
+    if (picture && !pictures.write(host, *picture, record.current)) pictures_written = false;
     found = next_report(host, record, false, report_pattern, written, pictures);
     if (!found && record.error != 0) search_failed(host, output, output_name, written,
                                                    report_pattern, record.error);
@@ -263,7 +254,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   // only a file this run made goes (a printer still gets its form feed).
   const bool keep_as_it_was =
       !found_flag && !is_printer_name(output_name) && !output.file()->created();
-  if (found_flag && long_table) long_table->finish();
+  if (found_flag) receivers.finish_results();
   if (found_flag) output.discard_old_content();
   if (settings.paginate && !keep_as_it_was) output.put('\f');
   int error = host.error_number();

@@ -13,13 +13,12 @@
 #include "calibration/acceptance.h"
 #include "calibration/statistics.h"
 #include "layouts/fixed_text.h"
-#include "layouts/writer_parts.h"
+#include "layouts/results_rows.h"
 #include "platform/dos_path.h"
-#include "reading/analysis_state.h"
 
 namespace calreg {
 
-using writer_parts::c_text;
+using results_rows::c_text;
 
 namespace {
 
@@ -233,8 +232,7 @@ void LongTable::sample(const SampleRecord& record) {
   out += unit_field_.size();
   *out++ = ',';
   if (settings_.statistics && record.uncertainty)
-    out = writer_parts::write_significant_field(out, *record.uncertainty, 0,
-                                                settings_.conc_precision);
+    out = write_significant_field(out, *record.uncertainty, 0, settings_.conc_precision);
   *out++ = ',';
   std::memcpy(out, flag_name.data(), flag_name.size());
   out += flag_name.size();
