@@ -100,6 +100,12 @@ bool take_acceptance_limit(Host& host, std::string_view argument, RunSettings& s
   return true;
 }
 
+// --long is the comma-separated layout as one table: it implies /C.
+void take_long(RunSettings& settings) {
+  settings.long_table = true;
+  settings.csv_output = 1;
+}
+
 }  // namespace
 
 bool take_long_option(Host& host, std::string_view argument, RunSettings& settings) {
@@ -108,6 +114,8 @@ bool take_long_option(Host& host, std::string_view argument, RunSettings& settin
     settings.statistics = 1;
   } else if (argument == "--plot") {
     settings.plot = 1;
+  } else if (argument == "--long") {
+    take_long(settings);
   } else if (argument.substr(0, kAlpha.size()) == kAlpha &&
              (argument.size() == kAlpha.size() || argument[kAlpha.size()] == '=')) {
     take_alpha(host, argument, settings);
@@ -132,6 +140,8 @@ std::string long_options_help() {
          "\t\tread back through the line, 0 < P <= 100. The default is 10.\n"
          "  --plot\tAn SVG picture of each report's calibration, named after\n"
          "\t\tthe report, beside the results file.\n"
+         "  --long\tComma-separated values as one table: a header row, then\n"
+         "\t\tone row per sample of every report (implies /C).\n"
          "  --help\tThis text, on the standard output.\n"
          "  --version\tThe banner and the licence.\n";
 }
@@ -174,6 +184,13 @@ void warn_if_acceptance_unused(Host& host, const RunSettings& settings) {
   const char* verb = settings.min_r_given && settings.max_deviation_given ? " have" : " has";
   host.write_console(ConsoleStream::error, "\a\t   >>> WARNING: " + options + verb +
                                                " no effect without --stats!\n");
+}
+
+void settle_long_table(Host& host, RunSettings& settings) {
+  if (!settings.long_table || !settings.paginate) return;
+  host.write_console(ConsoleStream::error,
+                     "\a\t   >>> WARNING: /F has no effect with --long!\n");
+  settings.paginate = 0;
 }
 
 }  // namespace calreg

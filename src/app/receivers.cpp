@@ -2,6 +2,7 @@
 
 #include "layouts/comma_separated.h"
 #include "layouts/console_warnings.h"
+#include "layouts/long_table.h"
 #include "layouts/tabular.h"
 
 namespace calreg {
@@ -9,7 +10,9 @@ namespace calreg {
 RunReceivers::RunReceivers(Host& host, const RunSettings& settings, const CountryInfo& country,
                            TextWriter& results) {
   add<ConsoleWarnings>(host);
-  if (settings.csv_output)
+  if (settings.long_table)
+    long_table_ = add<LongTable>(results, settings, host);
+  else if (settings.csv_output)
     add<CommaSeparatedLayout>(settings, results);
   else
     add<TabularLayout>(host, settings, country, results);
