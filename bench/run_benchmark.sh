@@ -151,6 +151,10 @@ run_round() {
 	run_timed many_no_tmp "$work/many" env -u TEMP -u TMP \
 	    "$calreg" '*.TXT' "$out/MN.REP"
 	run_timed io_floor "$work/large" sh -c "$io_floor_command"
+	run_timed large_long "$work/large" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --long LARGE.TXT "$out/LL.CSV"
+	run_timed many_long "$work/many" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --long '*.TXT' "$out/ML.CSV"
 }
 
 # The I/O floor of the large tabular run: the bytes CALREG must move
@@ -293,6 +297,12 @@ json_row() {
 }
 json_row large_json large_tabular
 json_row many_json many_tmp
+# The long table against the plain run of the same reports.
+r_long=$(ratio large_long large_tabular)
+r_many_long=$(ratio many_long many_tmp)
+row large_long "plain x$r_long csv x$(ratio large_long large_csv)" \
+    "plain<=1.5 $(verdict "$r_long" 1.5)"
+row many_long "plain x$r_many_long" "plain<=1.5 $(verdict "$r_many_long" 1.5)"
 for base in wc_large cat_large awk_large cat_many wc_many io_floor; do row $base "" ""; done
 
 status=0

@@ -6,6 +6,7 @@
 #include "app/file_names.h"
 #include "app/json_output.h"
 #include "app/picture.h"
+#include "app/receivers.h"
 #include "app/report_guard.h"
 #include "app/run_recorder.h"
 #include "console/fatal.h"
@@ -178,9 +179,9 @@ bool next_report(Host& host, SearchRecord& record, bool first,
 }
 
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
-                    TextWriter& output, const std::string& report_pattern,
-                    const std::string& output_name, const FileIdentity& written,
-                    RunRecorder& recorder);
+                    const RunReceivers& receivers, TextWriter& output,
+                    const std::string& report_pattern, const std::string& output_name,
+                    const FileIdentity& written, RunRecorder& recorder);
 
 // The run's own records told however it ends, and the documents that
 // cover the whole run given their names, before the exit: false when one
@@ -208,12 +209,8 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   // results file is touched.
   std::unique_ptr<JsonOutput> json;
   if (settings.json) json = std::make_unique<JsonOutput>(host, settings, output_name);
-  ReceiverList receivers;
   RunReceiverList run_receivers;
-  if (json) {
-    receivers.push_back(&json->document());
-    run_receivers.push_back(&json->document());
-  }
+  if (json) run_receivers.push_back(&json->document());
   std::unique_ptr<File> file = host.create(output_name);
   if (!file) refuse_output(host, output_name);
   const FileIdentity written = file->identity();
@@ -222,20 +219,18 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   host.write_console(ConsoleStream::output,
                      "\nProcessing " + printable_name(report_pattern) + " ...\n\n");
 
-  AnalysisState state(host, settings, country, output);
-  std::unique_ptr<PlotPoints> plot;
-  if (settings.plot) plot = std::make_unique<PlotPoints>();
-  state.plot = plot.get();
+  AnalysisState state(host, settings, output);
+  const RunReceivers receivers(host, settings, country, output, run_receivers);
+  state.receivers = &receivers.list();
   WorkingCopy copy(host);
   copy.take_digests(!run_receivers.empty());
   state.working_copy = &copy;
-  if (!receivers.empty()) state.receivers = &receivers;
   RunRecorder recorder(host, run_receivers);
   recorder.begin(arguments, settings, output_name);
   int found = 0;
   try {
-    found = process_reports(host, settings, state, output, report_pattern, output_name,
-                            written, recorder);
+    found = process_reports(host, settings, state, receivers, output, report_pattern,
+                            output_name, written, recorder);
   } catch (const UserBreak&) {
     remove_on_the_way_out(copy);
     write_out_at_break(host, output, state, output_name, written);
@@ -266,11 +261,11 @@ namespace {
 // Every report the pattern finds, one block each (and its picture), then
 // the results file closed: 1 when one was found.
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
-                    TextWriter& output, const std::string& report_pattern,
-                    const std::string& output_name, const FileIdentity& written,
-                    RunRecorder& recorder) {
+                    const RunReceivers& receivers, TextWriter& output,
+                    const std::string& report_pattern, const std::string& output_name,
+                    const FileIdentity& written, RunRecorder& recorder) {
+  const PictureLayout* picture = receivers.picture();
   const std::string prefix = directory_prefix(report_pattern);
-  PlotPoints* plot = state.plot;
   RunPictures pictures(output_name, written);
   bool pictures_written = true;
   SearchRecord record;
@@ -281,7 +276,6 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
     if (record.current.name.size() < 12) line.append(12 - record.current.name.size(), ' ');
     host.write_console(ConsoleStream::output,
                        line + " ==> " + printable_name(output_name) + "\n");
-    if (plot) plot->clear();
     state.report_path = report_path_of(prefix, record.current.name);
     try {
       analyse_report(state);
@@ -291,7 +285,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
     }
     if (output.failed()) disk_full(host, output, output_name, written);
     recorder.report_read(state.report_path, *state.working_copy);
-    if (plot && !pictures.write(host, state, *plot, record.current)) pictures_written = false;
+    if (picture && !pictures.write(host, *picture, record.current)) pictures_written = false;
     found = next_report(host, record, false, report_pattern, written, pictures);
     if (!found && record.error != 0) search_failed(host, output, output_name, written,
                                                    report_pattern, record.error);
@@ -303,6 +297,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   // only a file this run made goes (a printer still gets its form feed).
   const bool keep_as_it_was =
       !found_flag && !is_printer_name(output_name) && !output.file()->created();
+  if (found_flag) receivers.finish_results();
   if (found_flag) output.discard_old_content();
   if (settings.paginate && !keep_as_it_was) output.put('\f');
   int error = host.error_number();

@@ -65,7 +65,7 @@ def csv_blocks(path):
     rows = list(csv.reader(open(path, newline="", encoding="latin-1")))
     blocks = []
     for row in rows:
-        if row == ["Standard", "Abs", "Conc"]:
+        if row[:3] == ["Standard", "Abs", "Conc"]:
             blocks.append([])
         if blocks:
             blocks[-1].append(row)

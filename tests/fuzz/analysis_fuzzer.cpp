@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/receivers.h"
 #include "console/country.h"
 #include "layouts/json_document.h"
 #include "platform/process_exit.h"
@@ -343,12 +344,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<calreg::File> file = h.create("C:\\WORK\\OUT.REP");
     check(file != nullptr, "results file opens");
     calreg::TextWriter output(std::move(file));
-    calreg::AnalysisState state(h, settings, country, output);
+    calreg::AnalysisState state(h, settings, output);
     state.report_path = "C:\\WORK\\R.TXT";
     calreg::TextWriter document_text(std::make_unique<calreg::testing::MemoryFile>(document));
     calreg::JsonDocument json(document_text);
-    const calreg::ReceiverList receivers{&json};
-    state.receivers = &receivers;
+    const calreg::RunReceivers receivers(h, settings, country, output, {&json});
+    state.receivers = &receivers.list();
     const std::vector<std::string> arguments{"calreg", "C:\\WORK\\R.TXT"};
     json.run_begins(calreg::RunBegins{arguments, settings, "1997-09-24T22:30:15+00:00", "u",
                                       "h", "C:\\WORK", "/w", "C:\\WORK\\OUT.REP", false,
