@@ -3,6 +3,7 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/file_names.h"
+#include "app/json_output.h"
 #include "app/long_options.h"
 #include "platform/dos_path.h"
 
@@ -63,6 +64,7 @@ int program_entry(Host& host, const CountryInfo& country,
   GivenNames given;
   if (!parse_command_line(host, arguments, settings, report_pattern, output_name, &given))
     return 1;
+  route_console_for_json(host, settings);
   host.write_console(ConsoleStream::error, banner());
   write_settings_summary(host, settings);
   warn_if_alpha_unused(host, settings);
@@ -74,11 +76,11 @@ int program_entry(Host& host, const CountryInfo& country,
   // A report among the names refused as the output may come from a
   // pattern the shell expanded.
   const bool names_may_be_expanded = given.count > 2 || given.output_named;
-  if (run_batch(host, settings, country, report_pattern, output_name, names_may_be_expanded))
+  if (run_batch(host, settings, country, report_pattern, output_name, names_may_be_expanded,
+                arguments))
     return 0;
   host.write_console(ConsoleStream::error,
-                     "\n\a" + printable_name(report_pattern) + ": " +
-                         host.error_text(host.error_number()) + "\n");
+                     "\n\a" + nothing_found_message(host, report_pattern) + "\n");
   write_long_option_hint(host, given.report_argument);
   return 1;
 }

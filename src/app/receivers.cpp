@@ -8,7 +8,7 @@
 namespace calreg {
 
 RunReceivers::RunReceivers(Host& host, const RunSettings& settings, const CountryInfo& country,
-                           TextWriter& results) {
+                           TextWriter& results, const std::vector<RunReceiver*>& whole_run) {
   add<ConsoleWarnings>(host);
   if (settings.long_table)
     long_table_ = add<LongTable>(results, settings, host);
@@ -17,6 +17,7 @@ RunReceivers::RunReceivers(Host& host, const RunSettings& settings, const Countr
   else
     add<TabularLayout>(host, settings, country, results);
   if (settings.plot) picture_ = add<PictureLayout>(settings);
+  for (RunReceiver* receiver : whole_run) list_.push_back(receiver);
 }
 
 }  // namespace calreg

@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/text_streams.h"
 #include "reading/records.h"
+#include "reading/run_records.h"
 #include "reading/run_settings.h"
 
 namespace calreg {
@@ -21,8 +22,10 @@ namespace calreg {
 class RunReceivers {
  public:
   // `results`: the run's results file, which the results layouts write.
+  // `whole_run`: the outputs that cover the whole run, made before the
+  // results file is touched; told each report's records after the others.
   RunReceivers(Host& host, const RunSettings& settings, const CountryInfo& country,
-               TextWriter& results);
+               TextWriter& results, const std::vector<RunReceiver*>& whole_run = {});
   RunReceivers(const RunReceivers&) = delete;
   RunReceivers& operator=(const RunReceivers&) = delete;
 
