@@ -26,21 +26,51 @@ using Json = nlohmann::ordered_json;
 using FloatJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
                                        std::uint64_t, float>;
 
-// Bytes that are no UTF-8 (a host name, an argument) become U+FFFD.
-std::string text_of(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+// One serializer of each number type and the values they are handed,
+// made once for the thread: a report's few dozen values cost no
+// serializer (with its indent string) each. Bytes that are no UTF-8 (a
+// host name, an argument) become U+FFFD.
+struct ValueText {
+  ValueText()
+      : doubles(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                Json::error_handler_t::replace),
+        floats(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+               FloatJson::error_handler_t::replace) {}
+  std::string out;
+  nlohmann::detail::serializer<Json> doubles;
+  nlohmann::detail::serializer<FloatJson> floats;
+  Json text = std::string();
+  Json number = 0.0;
+  FloatJson float_number = 0.0f;
+};
+
+ValueText& value_text() {
+  thread_local ValueText maker;
+  maker.out.clear();
+  return maker;
 }
 
-std::string string_text(std::string_view text) { return text_of(Json(std::string(text))); }
+std::string string_text(std::string_view text) {
+  ValueText& maker = value_text();
+  maker.text.get_ref<std::string&>().assign(text);
+  maker.doubles.dump(maker.text, false, false, 0);
+  return maker.out;
+}
 
 std::string float_text(float value) {
   if (!std::isfinite(value)) return "null";
-  return FloatJson(value).dump();
+  ValueText& maker = value_text();
+  *maker.float_number.get_ptr<FloatJson::number_float_t*>() = value;
+  maker.floats.dump(maker.float_number, false, false, 0);
+  return maker.out;
 }
 
 std::string double_text(double value) {
   if (!std::isfinite(value)) return "null";
-  return Json(value).dump();
+  ValueText& maker = value_text();
+  *maker.number.get_ptr<Json::number_float_t*>() = value;
+  maker.doubles.dump(maker.number, false, false, 0);
+  return maker.out;
 }
 
 std::string optional_text(std::string_view text) {
