@@ -6,6 +6,7 @@
 #include "app/file_names.h"
 #include "app/picture.h"
 #include "app/report_guard.h"
+#include "app/review_page_file.h"
 #include "console/fatal.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
@@ -177,15 +178,18 @@ bool next_report(Host& host, SearchRecord& record, bool first,
 
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
                     TextWriter& output, const std::string& report_pattern,
-                    const std::string& output_name, const FileIdentity& written);
+                    const std::string& output_name, const FileIdentity& written,
+                    ReviewPageFile* page);
 
 }  // namespace
 
 int run_batch(Host& host, const RunSettings& settings, const CountryInfo& country,
               const std::string& report_pattern, const std::string& output_name,
-              bool names_may_be_expanded) {
+              bool names_may_be_expanded, const std::vector<std::string>& arguments) {
   refuse_report_as_output(host, output_name, names_may_be_expanded);
   refuse_report_as_results(host, report_pattern, output_name);
+  const std::string page_name = settings.html ? review_page_name(host, settings, output_name) : "";
+  if (settings.html) refuse_review_page_name(host, page_name, output_name);
   std::unique_ptr<File> file = host.create(output_name);
   if (!file) refuse_output(host, output_name);
   const FileIdentity written = file->identity();
@@ -200,17 +204,31 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   state.plot = plot.get();
   WorkingCopy copy(host);
   state.working_copy = &copy;
+  std::unique_ptr<ReviewPageFile> page;
+  if (settings.html) page = std::make_unique<ReviewPageFile>(host, page_name);
+  ReceiverList receivers;
+  if (page) receivers.push_back(&page->receiver());
+  if (!receivers.empty()) state.receivers = &receivers;
+  if (page) page->begin(settings, arguments, output_name);
+  int found = 0;
   try {
-    return process_reports(host, settings, state, output, report_pattern, output_name,
-                           written);
+    found = process_reports(host, settings, state, output, report_pattern, output_name,
+                            written, page.get());
   } catch (const UserBreak&) {
     remove_on_the_way_out(copy);
     write_out_at_break(host, output, state, output_name, written);
+    if (page) page->end(1, {}, true);
+    throw;
+  } catch (const ProcessExit& exit) {
+    remove_on_the_way_out(copy);
+    if (page) page->end(exit.status, "ended by an error", false);
     throw;
   } catch (...) {
     remove_on_the_way_out(copy);
     throw;
   }
+  if (page && !page->end(found ? 0 : 1, {}, false)) throw ProcessExit{1};
+  return found;
 }
 
 namespace {
@@ -219,7 +237,8 @@ namespace {
 // the results file closed: 1 when one was found.
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
                     TextWriter& output, const std::string& report_pattern,
-                    const std::string& output_name, const FileIdentity& written) {
+                    const std::string& output_name, const FileIdentity& written,
+                    ReviewPageFile* page) {
   const std::string prefix = directory_prefix(report_pattern);
   PlotPoints* plot = state.plot;
   RunPictures pictures(output_name, written);
@@ -241,6 +260,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
       throw;
     }
     if (output.failed()) disk_full(host, output, output_name, written);
+    if (page) page->report_read(state.report_path);
     if (plot && !pictures.write(host, state, *plot, record.current)) pictures_written = false;
     found = next_report(host, record, false, report_pattern, written, pictures);
     if (!found && record.error != 0) search_failed(host, output, output_name, written,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "console/country.h"
 #include "platform/host.h"
@@ -16,6 +17,6 @@ namespace calreg {
 // output names the quoting of patterns when `names_may_be_expanded`.
 int run_batch(Host& host, const RunSettings& settings, const CountryInfo& country,
               const std::string& report_pattern, const std::string& output_name,
-              bool names_may_be_expanded);
+              bool names_may_be_expanded, const std::vector<std::string>& arguments = {});
 
 }  // namespace calreg

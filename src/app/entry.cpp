@@ -69,7 +69,8 @@ int program_entry(Host& host, const CountryInfo& country,
   // A report among the names refused as the output may come from a
   // pattern the shell expanded.
   const bool names_may_be_expanded = given.count > 2 || given.output_named;
-  if (run_batch(host, settings, country, report_pattern, output_name, names_may_be_expanded))
+  if (run_batch(host, settings, country, report_pattern, output_name, names_may_be_expanded,
+                arguments))
     return 0;
   host.write_console(ConsoleStream::error,
                      "\n\a" + printable_name(report_pattern) + ": " +

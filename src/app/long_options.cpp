@@ -13,6 +13,7 @@ namespace calreg {
 namespace {
 
 constexpr std::string_view kAlpha = "--alpha";
+constexpr std::string_view kHtml = "--html";
 
 bool is_plain_decimal(std::string_view text) {
   bool digits = false, point = false;
@@ -50,6 +51,23 @@ void take_alpha(Host& host, std::string_view argument, RunSettings& settings) {
   settings.alpha_given = true;
 }
 
+// --html, or --html=FILE with the page's host path.
+bool is_html_option(std::string_view argument) {
+  return argument.substr(0, kHtml.size()) == kHtml &&
+         (argument.size() == kHtml.size() || argument[kHtml.size()] == '=');
+}
+
+void take_html(Host& host, std::string_view argument, RunSettings& settings) {
+  settings.html = true;
+  settings.html_path.clear();
+  if (argument.size() == kHtml.size()) return;
+  std::string_view path = argument.substr(kHtml.size() + 1);
+  if (path.empty())
+    fatal_error(host, "--html= needs a file name: give --html alone for the page beside the "
+                      "results file, or --html=FILE.");
+  settings.html_path = path;
+}
+
 }  // namespace
 
 bool take_long_option(Host& host, std::string_view argument, RunSettings& settings) {
@@ -61,6 +79,8 @@ bool take_long_option(Host& host, std::string_view argument, RunSettings& settin
   } else if (argument.substr(0, kAlpha.size()) == kAlpha &&
              (argument.size() == kAlpha.size() || argument[kAlpha.size()] == '=')) {
     take_alpha(host, argument, settings);
+  } else if (is_html_option(argument)) {
+    take_html(host, argument, settings);
   } else {
     fatal_error(host, "Unknown option: " + std::string(argument));
   }
@@ -76,6 +96,8 @@ std::string long_options_help() {
          "\t\t0.0000000001 <= A < 0.5. The default is 0.05.\n"
          "  --plot\tAn SVG picture of each report's calibration, named after\n"
          "\t\tthe report, beside the results file.\n"
+         "  --html[=FILE]\tA review page of the whole run, an HTML file named\n"
+         "\t\tafter the results file (or FILE), beside it.\n"
          "  --help\tThis text, on the standard output.\n"
          "  --version\tThe banner and the licence.\n";
 }
@@ -88,9 +110,9 @@ std::string long_option_meant(std::string_view argument) {
     value = word.substr(equals);
     word = word.substr(0, equals);
   }
-  for (std::string_view name : {"stats", "plot", "alpha", "help", "version"}) {
+  for (std::string_view name : {"stats", "plot", "alpha", "html", "help", "version"}) {
     if (!equal_ignoring_case(word, name)) continue;
-    if (!value.empty() && name != "alpha") return {};
+    if (!value.empty() && name != "alpha" && name != "html") return {};
     return "--" + std::string(name) + std::string(value);
   }
   return {};

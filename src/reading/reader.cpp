@@ -210,7 +210,8 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
     write_equation_line(state);
   else
     write_no_line(state);
-  const bool statistics = state.settings.statistics || state.settings.plot;
+  const bool statistics =
+      state.settings.statistics || state.settings.plot || state.settings.html;
   if (statistics)
     state.statistics = calibration_statistics(state.table, state.line_fitted,
                                               state.calibration_unread, state.settings.alpha);

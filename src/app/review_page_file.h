@@ -1,0 +1,65 @@
+// The review page's file (--html): its name, beside the results file
+// with the extension .HTML unless --html=FILE names it, and the page
+// written whole or not at all. It is written under a temporary name in its
+// directory, beside the two spools it is put together from, and renamed
+// once complete; a link at its name is replaced, never followed, and a
+// report or the results file at its name ends the run before anything is
+// read.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layouts/review_page.h"
+#include "platform/host.h"
+#include "reading/run_settings.h"
+
+namespace calreg {
+
+// The page's name: --html=FILE as given; else the results file's with
+// .HTML, or CALREG.HTML in the current directory for a printer.
+std::string review_page_name(Host& host, const RunSettings& settings,
+                             const std::string& output_name);
+
+// Ends the run, before the results file is touched, when the page's name
+// reaches the results file or a report (or a file that cannot be read to
+// tell).
+void refuse_review_page_name(Host& host, const std::string& name, const std::string& output_name);
+
+class ReviewPageFile {
+ public:
+  // Opens the temporary files; ends the run when they cannot be made.
+  ReviewPageFile(Host& host, std::string name);
+  ~ReviewPageFile();
+  ReviewPageFile(const ReviewPageFile&) = delete;
+  ReviewPageFile& operator=(const ReviewPageFile&) = delete;
+
+  ReviewPage& receiver() { return *page_; }
+
+  // The run's own records, told by the batch run.
+  void begin(const RunSettings& settings, const std::vector<std::string>& arguments,
+             const std::string& output_name);
+  void report_read(const std::string& report_path);
+  // The run's end told, then the page closed and given its name, and a
+  // console line names it. False after a warning when it is not written.
+  bool end(int status, std::string_view error, bool interrupted);
+
+ private:
+  bool complete();
+  void remove_temporaries();
+  std::string now();
+
+  Host& host_;
+  std::string name_;
+  std::string page_name_;
+  std::string sections_name_;
+  std::string rows_name_;
+  std::unique_ptr<File> page_file_;
+  std::unique_ptr<File> sections_file_;
+  std::unique_ptr<File> rows_file_;
+  std::unique_ptr<ReviewPage> page_;
+};
+
+}  // namespace calreg
