@@ -45,7 +45,8 @@ std::unique_ptr<File> create_temporary(Host& host, const std::string& directory,
 
 void refuse_review_page_name(Host& host, const std::string& name, const std::string& output_name) {
   const std::string same = printable_name(name) + " is the results file: give --html another name.";
-  if (equal_ignoring_case(name, output_name)) fatal_error(host, same);
+  std::string full_name = name;
+  if (equal_ignoring_case(qualify_path(host, full_name), output_name)) fatal_error(host, same);
   int error = host.error_number();
   std::optional<FileIdentity> existing = host.regular_file_identity(name);
   std::optional<FileIdentity> results =

@@ -16,7 +16,7 @@ namespace {
 
 void append_cell(std::string& out, std::string_view text, std::string_view cell_class = {}) {
   out += cell_class.empty() ? "<td>" : "<td class=\"" + std::string(cell_class) + "\">";
-  append_html_text(out, text);
+  append_html_text(out, without_trailing_blanks(text));
   out += "</td>";
 }
 
@@ -200,9 +200,9 @@ void append_section(std::string& out, const ReportDraft& report, const PageSetti
   out += standing_label(stand);
   out += "</span> <span class=\"title\">" + number + ". ";
   append_html_text(out, report.name);
-  if (!report.batch.empty()) {
+  if (std::string_view batch = without_trailing_blanks(report.batch); !batch.empty()) {
     out += ", batch ";
-    append_html_text(out, report.batch);
+    append_html_text(out, batch);
   }
   out += "</span></summary>\n<div class=\"body\">\n";
   append_header(out, report);

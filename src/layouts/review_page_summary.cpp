@@ -36,7 +36,7 @@ namespace {
 
 void append_cell(std::string& out, std::string_view text, std::string_view cell_class = {}) {
   out += cell_class.empty() ? "<td>" : "<td class=\"" + std::string(cell_class) + "\">";
-  append_html_text(out, text);
+  append_html_text(out, without_trailing_blanks(text));
   out += "</td>";
 }
 

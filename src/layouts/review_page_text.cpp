@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "layouts/fixed_text.h"
+#include "layouts/plot_drawing.h"
 
 namespace calreg::review_page {
 
@@ -25,6 +26,11 @@ std::string html_text(std::string_view text) {
   std::string out;
   append_html_text(out, text);
   return out;
+}
+
+// A field is trimmed as the picture trims it.
+std::string_view without_trailing_blanks(std::string_view text) {
+  return plot_drawing::trimmed(text);
 }
 
 std::string number_text(double value, int precision) {

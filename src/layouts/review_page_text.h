@@ -17,6 +17,10 @@ namespace calreg::review_page {
 void append_html_text(std::string& out, std::string_view text);
 std::string html_text(std::string_view text);
 
+// A field as the report pads it, without the blanks and the line end
+// after it, and anything after a NUL.
+std::string_view without_trailing_blanks(std::string_view text);
+
 // `value` with `precision` decimals, or "n/a" when it is not finite.
 std::string number_text(double value, int precision);
 
