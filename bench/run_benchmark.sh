@@ -147,6 +147,8 @@ run_round() {
 	run_timed many_no_tmp "$work/many" env -u TEMP -u TMP \
 	    "$calreg" '*.TXT' "$out/MN.REP"
 	run_timed io_floor "$work/large" sh -c "$io_floor_command"
+	run_timed many_html "$work/many" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --html '*.TXT' "$out/MH.REP"
 }
 
 # The I/O floor of the large tabular run: the bytes CALREG must move
@@ -278,6 +280,14 @@ r_cat1=$(ratio many_tmp cat_many)
 r_cat2=$(ratio many_no_tmp cat_many)
 row many_tmp "cat x$r_cat1" "cat<=6 $(verdict "$r_cat1" 6)"
 row many_no_tmp "cat x$r_cat2" "cat<=4 $(verdict "$r_cat2" 4)"
+# The review page of the 10,000 reports against the plain run.
+r_html=$(ratio many_html many_tmp)
+rss_html=$(peak_rss many_html)
+rss_html_verdict=ok
+[ "$rss_html" = - ] || [ "$(peak_rss many_tmp)" = - ] ||
+    [ "$rss_html" -le $(($(peak_rss many_tmp) + 4096)) ] || rss_html_verdict=MISSED
+row many_html "plain x$r_html" \
+    "plain<=2 $(verdict "$r_html" 2), rss<=plain+4MiB $rss_html_verdict"
 for base in wc_large cat_large awk_large cat_many wc_many io_floor; do row $base "" ""; done
 
 status=0

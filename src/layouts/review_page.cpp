@@ -8,6 +8,7 @@
 
 #include "layouts/review_page_head.h"
 #include "layouts/review_page_parts.h"
+#include "layouts/review_page_workers.h"
 
 namespace calreg {
 
@@ -15,7 +16,10 @@ using namespace review_page;
 
 namespace {
 
-constexpr std::size_t kCopyBlock = 64 * 1024;
+constexpr std::size_t kCopyBlock = 256 * 1024;
+// Threads that write sections beside the run: drawing a picture takes
+// about three times as long as reading its report.
+constexpr unsigned kWorkerThreads = 4;
 // The warnings a section lists; the count in the summary is of all.
 constexpr std::size_t kMaxListedWarnings = 100;
 
@@ -39,7 +43,8 @@ ReviewPage::ReviewPage(File& page, File& sections, File& rows, std::string_view 
       rows_(rows),
       draft_(std::make_unique<ReportDraft>()),
       settings_(std::make_unique<PageSettings>()),
-      head_(std::make_unique<RunHead>()) {
+      head_(std::make_unique<RunHead>()),
+      workers_(std::make_unique<SectionWorkers>(*settings_, rows, sections, kWorkerThreads)) {
   head_->version = version;
 }
 
@@ -63,13 +68,7 @@ void ReviewPage::report_begins(const ReportBegins& record) {
   finish_report();
   ReportDraft& draft = *draft_;
   const int number = head_->reports + 1;
-  draft.picture.clear();
-  PlotPoints picture = std::move(draft.picture);
-  std::string rows = std::move(draft.sample_rows);
-  rows.clear();
-  draft = ReportDraft{};
-  draft.picture = std::move(picture);
-  draft.sample_rows = std::move(rows);
+  draft.reset();
   draft.number = number;
   draft.name = found_name(record.report_path);
   draft.operator_name = record.header.operator_name;
@@ -121,7 +120,8 @@ void ReviewPage::sample(const SampleRecord& record) {
   ++draft.samples;
   if (flag != SampleFlag::none) ++draft.flagged;
   if (draft.samples <= kMaxTableSamples)
-    append_sample_row(draft.sample_rows, record, flag, *settings_);
+    draft.shown_samples.push_back(SampleEntry{std::string(record.name), record.absorbance,
+                                              record.concentration, record.uncertainty, flag});
 }
 
 void ReviewPage::warning(const WarningRecord& record) {
@@ -146,6 +146,7 @@ void ReviewPage::report_source(const ReportSource& record) {
 
 void ReviewPage::run_ends(const RunEnds& record) {
   finish_report();
+  if (workers_->finish() != 0) ok_ = false;
   RunHead& head = *head_;
   head.ended = true;
   head.finished = record.finished;
@@ -177,13 +178,8 @@ void ReviewPage::finish_report() {
   const Standing stand = standing(draft);
   if (stand == Standing::failed) ++head_->failed;
   if (stand == Standing::warned) ++head_->warned;
-  text_.clear();
-  append_summary_row(text_, draft, *settings_);
-  spool(rows_, text_);
-  text_.clear();
-  append_section(text_, draft, *settings_, inline_picture(draft, *settings_));
-  spool(sections_, text_);
-  draft.warnings.clear();
+  draft_ = workers_->submit(std::move(draft_));
+  draft_->warnings.clear();
 }
 
 void ReviewPage::spool(File& file, const std::string& text) {

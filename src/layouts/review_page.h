@@ -6,6 +6,7 @@
 // report (its first 1,000 samples, its picture), whatever the run holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ namespace review_page {
 struct ReportDraft;
 struct PageSettings;
 struct RunHead;
+class SectionWorkers;
 }  // namespace review_page
 
 class ReviewPage : public RunReceiver {
@@ -57,6 +59,7 @@ class ReviewPage : public RunReceiver {
   std::unique_ptr<review_page::ReportDraft> draft_;
   std::unique_ptr<review_page::PageSettings> settings_;
   std::unique_ptr<review_page::RunHead> head_;
+  std::unique_ptr<review_page::SectionWorkers> workers_;
   bool report_open_ = false;   // a report begun and not yet spooled
   bool report_ended_ = false;  // ...and its end was told
   float top_concentration_ = 0;

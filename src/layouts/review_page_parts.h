@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,15 @@ struct PointEntry {
   Reading absorbance;
 };
 
+// A sample row as the table shows it, kept until the section is written.
+struct SampleEntry {
+  std::string name;
+  Reading absorbance;
+  float concentration = 0;
+  std::optional<double> uncertainty;
+  SampleFlag flag = SampleFlag::none;
+};
+
 struct ReportDraft {
   int number = 0;  // 1 the run's first report: the section's anchor
   std::string name;  // as the run found it
@@ -56,11 +66,14 @@ struct ReportDraft {
   CalibrationAcceptance acceptance;
   std::uint64_t samples = 0;
   std::uint64_t flagged = 0;
-  std::string sample_rows;  // the first kMaxTableSamples rows
+  std::vector<SampleEntry> shown_samples;  // the first kMaxTableSamples
   std::vector<std::string> warnings;
   PlotPoints picture;
 
   bool line_fitted() const { return line_told && gap == LineGap::none; }
+  // Empty for the next report, keeping the room of its samples, picture
+  // and warnings.
+  void reset();
 };
 
 struct PageSettings {
@@ -81,8 +94,7 @@ std::string_view standing_label(Standing standing);
 std::string_view warning_text(std::string_view console_text);
 
 // One row of the sample table.
-void append_sample_row(std::string& out, const SampleRecord& sample, SampleFlag flag,
-                       const PageSettings& settings);
+void append_sample_row(std::string& out, const SampleEntry& sample, const PageSettings& settings);
 // The report's section; `picture` the inline SVG, empty when it has none.
 void append_section(std::string& out, const ReportDraft& report, const PageSettings& settings,
                     std::string_view picture);
@@ -95,6 +107,13 @@ void append_summary_row(std::string& out, const ReportDraft& report,
 // the pictures of one page keep apart. Empty when there is nothing to
 // draw, as --plot then writes none.
 std::string inline_picture(const ReportDraft& report, const PageSettings& settings);
+
+// What the page writes of one report: its summary row and its section.
+struct RenderedReport {
+  std::string row;
+  std::string section;
+};
+void render_report(const ReportDraft& report, const PageSettings& settings, RenderedReport& out);
 
 // The page's own style sheet, screen and print.
 std::string_view style_sheet();

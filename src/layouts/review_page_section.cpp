@@ -133,7 +133,7 @@ void append_samples(std::string& out, const ReportDraft& report, const PageSetti
          "<th>Absorbance</th><th>Concentration (mg/L)</th>";
   if (settings.statistics) out += "<th>&#177; (mg/L)</th>";
   out += "<th>Flag</th></tr></thead>\n<tbody>\n";
-  out += report.sample_rows;
+  for (const SampleEntry& sample : report.shown_samples) append_sample_row(out, sample, settings);
   out += "</tbody>\n</table>\n";
   if (report.samples > kMaxTableSamples) {
     out += "<p class=\"more\">";
@@ -166,8 +166,8 @@ std::string_view warning_text(std::string_view text) {
   return text;
 }
 
-void append_sample_row(std::string& out, const SampleRecord& sample, SampleFlag flag,
-                       const PageSettings& settings) {
+void append_sample_row(std::string& out, const SampleEntry& sample, const PageSettings& settings) {
+  const SampleFlag flag = sample.flag;
   const bool result = std::isfinite(sample.concentration);
   std::string row_class(flag_class(flag));
   if (!result) row_class += row_class.empty() ? "na" : " na";
@@ -221,6 +221,13 @@ void append_section(std::string& out, const ReportDraft& report, const PageSetti
   append_samples(out, report, settings);
   out += "<p class=\"top\"><a href=\"#summary\">Back to the summary</a></p>\n";
   out += "</div></details>\n</section>\n";
+}
+
+void render_report(const ReportDraft& report, const PageSettings& settings, RenderedReport& out) {
+  out.row.clear();
+  append_summary_row(out.row, report, settings);
+  out.section.clear();
+  append_section(out.section, report, settings, inline_picture(report, settings));
 }
 
 }  // namespace calreg::review_page

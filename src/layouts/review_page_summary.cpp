@@ -7,6 +7,33 @@
 
 namespace calreg::review_page {
 
+void ReportDraft::reset() {
+  number = 0;
+  name.clear();
+  path.clear();
+  source_told = false;
+  size = 0;
+  modified.clear();
+  sha256.clear();
+  operator_name.clear();
+  batch_date.clear();
+  batch.clear();
+  points = {};
+  table = CalibrationTable{};
+  line_told = false;
+  gap = LineGap::no_fit;
+  fit = CalibrationFit{};
+  point_count = 0;
+  statistics_told = false;
+  statistics = CalibrationStatistics{};
+  acceptance_told = false;
+  acceptance = CalibrationAcceptance{};
+  samples = 0;
+  flagged = 0;
+  shown_samples.clear();
+  picture.clear();
+}
+
 Standing standing(const ReportDraft& report) {
   if (!report.line_fitted()) return Standing::failed;
   if (report.acceptance_told && report.acceptance.verdict == Verdict::fail) return Standing::failed;
