@@ -267,6 +267,65 @@ TEST_F(ReviewPageTest, ASpoolThatCannotBeWrittenIsTold) {
   EXPECT_FALSE(page.ok());
 }
 
+// A spool a writer thread may write, as a regular file is.
+class DetachedMemoryFile : public MemoryFile {
+ public:
+  using MemoryFile::MemoryFile;
+  bool writes_detached() const override { return true; }
+  int write_detached(const void* data, std::size_t size) override {
+    return write(data, size) ? 0 : 5;
+  }
+};
+
+// Sections are drawn by several threads and written by them: they still
+// come out in the run's order, each whole, and a write that fails is told.
+TEST_F(ReviewPageTest, SectionsComeOutInTheRunsOrderWhicheverThreadDrewThem) {
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "failing" : "writing");
+    std::string page_text, section_text, row_text;
+    MemoryFile out{page_text};
+    DetachedMemoryFile section_spool{section_text}, row_spool{row_text};
+    section_spool.fail_writes = failing;
+    ReviewPage threaded{out, section_spool, row_spool, "1.00"};
+    threaded.run_begins(RunBegins{arguments, settings, "t", "", "", "", "", "ALL.REP", false});
+    const ReportHeader header;
+    const int reports = 120;
+    for (int i = 1; i <= reports; ++i) {
+      const std::string path = "R" + std::to_string(i) + ".TXT";
+      threaded.report_begins(ReportBegins{path, header});
+      for (int p = 0; p < 3; ++p)
+        threaded.calibration_point(CalibrationPointRecord{p, "P", number(table.points[p].concentration),
+                                                          number(table.points[p].absorbance)});
+      LineRecord line;
+      line.fit = {0.0008f, 0.0997f, 0.99991f};
+      line.point_count = 3;
+      line.statistics = &statistics;
+      threaded.calibration_line(line);
+      for (int k = 0; k < i % 7; ++k)
+        threaded.sample(SampleRecord{"S", number(0.1f), 1.0f, std::nullopt, SampleFlag::none});
+      threaded.report_ends(ReportEnds{true});
+    }
+    RunEnds ends;
+    threaded.run_ends(ends);
+    EXPECT_EQ(threaded.ok(), !failing);
+    if (failing) continue;
+    std::size_t row_at = 0, section_at = 0;
+    for (int i = 1; i <= reports; ++i) {
+      const std::string n = std::to_string(i);
+      std::size_t row = page_text.find("<a href=\"#report-" + n + "\">R" + n + ".TXT</a>");
+      std::size_t section = page_text.find("id=\"report-" + n + "\">");
+      ASSERT_NE(row, std::string::npos) << i;
+      ASSERT_NE(section, std::string::npos) << i;
+      EXPECT_GT(row, row_at);
+      EXPECT_GT(section, section_at);
+      row_at = row;
+      section_at = section;
+    }
+    EXPECT_EQ(count_of(page_text, "<svg "), static_cast<std::size_t>(reports));
+    EXPECT_EQ(count_of(page_text, "</section>"), static_cast<std::size_t>(reports));
+  }
+}
+
 TEST(ReviewPageTextTest, EscapesMarkupAndEveryByteThatIsNoPrintableAscii) {
   EXPECT_EQ(review_page::html_text("<a href=\"x\">&'</a>\t\r\x7F\xC3\xA9"),
             "&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt; ????");
