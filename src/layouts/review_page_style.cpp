@@ -66,7 +66,8 @@ p.more { font-weight: bold; }
   tr.failed td, tr.warned td { border-top: 2px solid #000; border-bottom: 2px solid #000; }
   section.failed > details > summary, section.warned > details > summary { color: #000; }
   a { color: #000; text-decoration: none; }
-  figure.picture svg { border: none; }
+  figure.picture svg { border: none; width: 15cm; }
+  .calibration { display: block; }
 }
 )";
 }
