@@ -15,14 +15,6 @@ constexpr std::string_view kSecurityPolicy =
     "default-src 'none'; style-src 'unsafe-inline'; img-src data:; script-src 'none'; "
     "base-uri 'none'; form-action 'none'";
 
-void append_run_field(std::string& out, std::string_view name, std::string_view value) {
-  out += "<tr><th scope=\"row\">";
-  out += name;
-  out += "</th><td>";
-  append_html_text(out, value);
-  out += "</td></tr>\n";
-}
-
 std::string report_counts(const RunHead& head) {
   std::string text = std::to_string(head.reports) + (head.reports == 1 ? " report" : " reports");
   text += ": " + std::to_string(head.failed) + " failed, " + std::to_string(head.warned) +
@@ -60,13 +52,13 @@ void append_page_head(std::string& out, const RunHead& head, const PageSettings&
   out += "</style>\n</head>\n<body>\n<header>\n<h1>Calibration review</h1>\n";
   append_notice(out, head);
   out += "<table class=\"run\">\n";
-  append_run_field(out, "Results file", settings.results_name);
-  append_run_field(out, "Run started", head.started);
-  if (!head.finished.empty()) append_run_field(out, "Run finished", head.finished);
-  append_run_field(out, "Program", "CALREG " + head.version);
-  append_run_field(out, "Arguments", head.arguments);
-  append_run_field(out, "Reports", report_counts(head));
-  if (head.ended) append_run_field(out, "Exit status", std::to_string(head.status));
+  append_field(out, "Results file", settings.results_name);
+  append_field(out, "Run started", head.started);
+  if (!head.finished.empty()) append_field(out, "Run finished", head.finished);
+  append_field(out, "Program", "CALREG " + head.version);
+  append_field(out, "Arguments", head.arguments);
+  append_field(out, "Reports", report_counts(head));
+  if (head.ended) append_field(out, "Exit status", std::to_string(head.status));
   out += "</table>\n</header>\n<main>\n<h2 id=\"summary\">Summary</h2>\n"
          "<div id=\"attention\"></div>\n"
          "<p class=\"filter\"><a class=\"only\" href=\"#attention\">Show only failed or warned "

@@ -14,20 +14,6 @@ namespace calreg::review_page {
 
 namespace {
 
-void append_cell(std::string& out, std::string_view text, std::string_view cell_class = {}) {
-  out += cell_class.empty() ? "<td>" : "<td class=\"" + std::string(cell_class) + "\">";
-  append_html_text(out, without_trailing_blanks(text));
-  out += "</td>";
-}
-
-void append_field(std::string& out, std::string_view name, std::string_view value) {
-  out += "<tr><th scope=\"row\">";
-  out += name;
-  out += "</th>";
-  append_cell(out, value);
-  out += "</tr>\n";
-}
-
 // The shortest text that reads back as the same float.
 std::string float_text(float value) {
   char text[32];

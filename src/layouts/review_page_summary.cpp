@@ -61,12 +61,6 @@ std::string_view standing_label(Standing standing) {
 
 namespace {
 
-void append_cell(std::string& out, std::string_view text, std::string_view cell_class = {}) {
-  out += cell_class.empty() ? "<td>" : "<td class=\"" + std::string(cell_class) + "\">";
-  append_html_text(out, without_trailing_blanks(text));
-  out += "</td>";
-}
-
 std::string verdict_cell(const ReportDraft& report) {
   if (!report.acceptance_told) return "n/a";
   return std::string(verdict_text(report.acceptance.verdict));

@@ -3,23 +3,26 @@
 #include <cmath>
 
 #include "layouts/fixed_text.h"
+#include "layouts/plot.h"
 #include "layouts/plot_drawing.h"
 
 namespace calreg::review_page {
 
-void append_html_text(std::string& out, std::string_view text) {
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\t': out += ' '; break;
-      default: out += byte < 0x20 || byte >= 0x7F ? '?' : c; break;
-    }
-  }
+// HTML reads the picture's XML escapes as they are.
+void append_html_text(std::string& out, std::string_view text) { append_xml_text(out, text); }
+
+void append_cell(std::string& out, std::string_view text, std::string_view cell_class) {
+  out += cell_class.empty() ? "<td>" : "<td class=\"" + std::string(cell_class) + "\">";
+  append_html_text(out, without_trailing_blanks(text));
+  out += "</td>";
+}
+
+void append_field(std::string& out, std::string_view name, std::string_view value) {
+  out += "<tr><th scope=\"row\">";
+  out += name;
+  out += "</th>";
+  append_cell(out, value);
+  out += "</tr>\n";
 }
 
 std::string html_text(std::string_view text) {

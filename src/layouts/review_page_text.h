@@ -17,6 +17,12 @@ namespace calreg::review_page {
 void append_html_text(std::string& out, std::string_view text);
 std::string html_text(std::string_view text);
 
+// A table cell of `text` (escaped, without its padding), of a class if
+// one is given.
+void append_cell(std::string& out, std::string_view text, std::string_view cell_class = {});
+// A row of a two-column table: `name` (the page's own text) and `value`.
+void append_field(std::string& out, std::string_view name, std::string_view value);
+
 // A field as the report pads it, without the blanks and the line end
 // after it, and anything after a NUL.
 std::string_view without_trailing_blanks(std::string_view text);

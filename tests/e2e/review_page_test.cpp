@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/numbered_report.h"
 #include "support/run_binary.h"
 #include "support/text_search.h"
 
@@ -200,21 +201,6 @@ TEST_F(ReviewPageRunTest, AReportOrTheResultsFileAtThePagesNameEndsTheRunBeforeA
   }
 }
 
-// A report of `samples` samples over a five-point calibration.
-std::string large_report(int samples) {
-  std::string text =
-      "OPERATOR             Ann\nBATCH                BIG\nSAMPLE\n"
-      "BLANK       0                 0\nSTANDARD 1  1                 0.1\n"
-      "STANDARD 2  2                 0.2\nSTANDARD 3  3                 0.3\n"
-      "STANDARD 4  4                 0.4\nSAMPLE\n-\n";
-  for (int i = 0; i < samples; ++i) {
-    char line[64];
-    std::snprintf(line, sizeof line, "S%07d                      0.%03d\n", i, i % 1000);
-    text += line;
-  }
-  return text;
-}
-
 // A break or a fatal error mid-run still gives the whole page of the
 // reports finished before it, and says so at the top.
 TEST_F(ReviewPageRunTest, ABreakOrAFullDiskMidRunStillCompletesThePage) {
@@ -223,7 +209,7 @@ TEST_F(ReviewPageRunTest, ABreakOrAFullDiskMidRunStillCompletesThePage) {
     fs::remove_all(dir / "run");
     fs::create_directory(dir / "run");
     write_host_file(dir / "run/CU0924.TXT", read_example("CU0924.TXT"));
-    write_host_file(dir / "run/ZZBIG.TXT", large_report(full_disk ? 200000 : 1000000));
+    write_host_file(dir / "run/ZZBIG.TXT", numbered_report("BIG", full_disk ? 200000 : 1000000));
     RunOptions options;
     options.directory = dir / "run";
     options.arguments = {"--html", "*.TXT", "ALL.REP"};

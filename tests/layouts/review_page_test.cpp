@@ -113,8 +113,8 @@ TEST_F(ReviewPageTest, TextsFromAReportNeverBecomeMarkup) {
   EXPECT_EQ(text.find("<b>"), std::string::npos);
   EXPECT_EQ(text.find("<i>"), std::string::npos);
   EXPECT_NE(text.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
-  EXPECT_NE(text.find("A&amp;B&quot;C&#39;D"), std::string::npos);
-  EXPECT_NE(text.find("A&amp;B&#39;C.TXT"), std::string::npos);
+  EXPECT_NE(text.find("A&amp;B&quot;C&apos;D"), std::string::npos);
+  EXPECT_NE(text.find("A&amp;B&apos;C.TXT"), std::string::npos);
   EXPECT_NE(text.find("x?y?"), std::string::npos);
   EXPECT_NE(text.find("STANDARD &lt;i&gt;1&lt;/i&gt; appears more than once!</li>"),
             std::string::npos);
@@ -328,7 +328,7 @@ TEST_F(ReviewPageTest, SectionsComeOutInTheRunsOrderWhicheverThreadDrewThem) {
 
 TEST(ReviewPageTextTest, EscapesMarkupAndEveryByteThatIsNoPrintableAscii) {
   EXPECT_EQ(review_page::html_text("<a href=\"x\">&'</a>\t\r\x7F\xC3\xA9"),
-            "&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt; ????");
+            "&lt;a href=&quot;x&quot;&gt;&amp;&apos;&lt;/a&gt; ????");
   EXPECT_EQ(review_page::number_text(kNoResult, 3), "n/a");
   EXPECT_EQ(review_page::number_text(1.23456, 3), "1.235");
 }
