@@ -125,7 +125,7 @@ void write_long_option_hint(Host& host, std::string_view argument) {
 }
 
 void warn_if_alpha_unused(Host& host, const RunSettings& settings) {
-  if (!settings.alpha_given || settings.statistics || settings.plot) return;
+  if (!settings.alpha_given || settings.statistics || settings.plot || settings.html) return;
   host.write_console(ConsoleStream::error,
                      "\a\t   >>> WARNING: --alpha has no effect without --stats or --plot!\n");
 }
