@@ -221,7 +221,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
     throw;
   } catch (const ProcessExit& exit) {
     remove_on_the_way_out(copy);
-    if (page) page->end(exit.status, "ended by an error", false);
+    if (page) page->end(exit.status, "a fatal error, told on the console", false);
     throw;
   } catch (...) {
     remove_on_the_way_out(copy);
@@ -286,7 +286,11 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   if (!output.close() && !keep_as_it_was) disk_full(host, output, output_name, written);
   host.set_error_number(error);
   // A picture that could not be written fails the run, so scripts notice.
-  if (!pictures_written) throw ProcessExit{1};
+  if (!pictures_written) {
+    // Every report is done: the page says so, and the run still fails.
+    if (page) page->end(1, {}, false);
+    throw ProcessExit{1};
+  }
   return found_flag;
 }
 

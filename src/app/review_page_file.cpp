@@ -129,6 +129,8 @@ void ReviewPageFile::report_read(const std::string& report_path) {
 }
 
 bool ReviewPageFile::end(int status, std::string_view error, bool interrupted) {
+  if (ended_) return written_;
+  ended_ = true;
   const std::string finished = now();
   RunEnds record;
   record.finished = finished;
@@ -136,7 +138,8 @@ bool ReviewPageFile::end(int status, std::string_view error, bool interrupted) {
   record.error = error;
   record.interrupted = interrupted;
   page_->run_ends(record);
-  return complete();
+  written_ = complete();
+  return written_;
 }
 
 bool ReviewPageFile::complete() {

@@ -44,6 +44,7 @@ class ReviewPageFile {
   void report_read(const std::string& report_path);
   // The run's end told, then the page closed and given its name, and a
   // console line names it. False after a warning when it is not written.
+  // Only the first call counts.
   bool end(int status, std::string_view error, bool interrupted);
 
  private:
@@ -60,6 +61,8 @@ class ReviewPageFile {
   std::unique_ptr<File> sections_file_;
   std::unique_ptr<File> rows_file_;
   std::unique_ptr<ReviewPage> page_;
+  bool ended_ = false;
+  bool written_ = false;
 };
 
 }  // namespace calreg
