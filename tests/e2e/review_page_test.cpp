@@ -112,7 +112,7 @@ TEST_F(ReviewPageRunTest, TheExamplesPageOpensInChromiumWithItsSummaryAndFlags) 
                      "href=\"#report-2\">PB1003.TXT</a>"),
             std::string::npos);
   EXPECT_NE(dom.find("<a href=\"#report-3\">ZN1105.TXT</a>"), std::string::npos);
-  EXPECT_EQ(count_of(dom, "<td class=\"verdict\">"), 3u);
+  EXPECT_EQ(count_of(dom, "<td class=\"verdict"), 3u);
   // Three sections, each with its picture, and flags as a mark and a text.
   EXPECT_EQ(count_of(dom, "<section class=\"report"), 3u);
   EXPECT_EQ(count_of(dom, "<svg "), 3u);
