@@ -99,6 +99,8 @@ ReviewPageFile::~ReviewPageFile() {
 }
 
 void ReviewPageFile::remove_temporaries() {
+  // The page's threads may still write the spools: they end first.
+  page_.reset();
   for (auto* file : {&page_file_, &sections_file_, &rows_file_}) file->reset();
   for (std::string* name : {&page_name_, &sections_name_, &rows_name_}) {
     if (!name->empty()) remove_copy(host_, *name);

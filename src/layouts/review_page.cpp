@@ -182,11 +182,9 @@ void ReviewPage::finish_report() {
   draft_->warnings.clear();
 }
 
-void ReviewPage::spool(File& file, const std::string& text) {
-  if (ok_ && !text.empty()) ok_ = file.write(text.data(), text.size());
+void ReviewPage::write_page(const std::string& text) {
+  if (ok_ && !text.empty()) ok_ = page_.write(text.data(), text.size());
 }
-
-void ReviewPage::write_page(const std::string& text) { spool(page_, text); }
 
 void ReviewPage::copy_spool(File& from) {
   if (!ok_) return;

@@ -49,7 +49,6 @@ class ReviewPage : public RunReceiver {
   // The report just ended goes to the spools; a report that never ended
   // (a fatal error or a break in it) is left out.
   void finish_report();
-  void spool(File& file, const std::string& text);
   void copy_spool(File& from);
   void write_page(const std::string& text);
 
@@ -63,7 +62,7 @@ class ReviewPage : public RunReceiver {
   bool report_open_ = false;   // a report begun and not yet spooled
   bool report_ended_ = false;  // ...and its end was told
   float top_concentration_ = 0;
-  std::string text_;  // the text of one report's row or section, reused
+  std::string text_;  // the text of the page's head and foot
   bool ok_ = true;
 };
 

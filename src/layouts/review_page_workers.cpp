@@ -121,6 +121,8 @@ int SectionWorkers::finish() {
 void SectionWorkers::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    // At the end, what is still waiting is no longer wanted.
+    if (stopping_) return;
     Job* job = nullptr;
     for (const std::unique_ptr<Job>& candidate : jobs_) {
       if (candidate->state == State::waiting) {
@@ -129,7 +131,6 @@ void SectionWorkers::work() {
       }
     }
     if (!job) {
-      if (stopping_) return;
       ++idle_;
       waiting_.wait(lock);
       --idle_;
