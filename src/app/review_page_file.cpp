@@ -71,8 +71,10 @@ std::string review_page_name(Host& host, const RunSettings& settings,
                              const std::string& output_name) {
   if (!settings.html_path.empty()) return settings.html_path;
   if (is_printer_name(output_name)) {
-    std::string name = "CALREG.HTML";
-    return qualify_path(host, name);
+    // The current directory, as a qualified name gives it (the name's own
+    // extension would be cut to three).
+    std::string name = "CALREG.HTM";
+    return directory_of(qualify_path(host, name)) + "CALREG.HTML";
   }
   return directory_of(output_name) + split_path(output_name).name + ".HTML";
 }
