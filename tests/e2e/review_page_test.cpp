@@ -232,6 +232,27 @@ TEST_F(ReviewPageRunTest, ABreakOrAFullDiskMidRunStillCompletesThePage) {
   }
 }
 
+// A page that cannot be written whole is not written at all: a warning,
+// no page and no temporary file, the results complete, and status 1.
+TEST_F(ReviewPageRunTest, APageCutByAFileSizeLimitIsNotWrittenAndTheRunFails) {
+  write_examples();
+  RunOptions options;
+  options.directory = dir.path();
+  options.arguments = {"--stats", "--html", "*.TXT", "ALL.REP"};
+  options.file_size_limit = 20000;
+  options.ignored_signals = {SIGXFSZ};
+  RunResult r = run_calreg(options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("WARNING: Cannot write the review page " + dos_form(dir.path()) +
+                       "\\ALL.HTML: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "ALL.HTML"));
+  EXPECT_TRUE(no_temporary_files());
+  const std::string results = file("ALL.REP");
+  EXPECT_EQ(results.substr(results.size() - 16), "End of report.\r\n");
+}
+
 // The README shows the page of the bundled examples (doc/REVIEW.HTML) and
 // a screenshot of it (doc/REVIEW.PNG). The page is kept in step byte for
 // byte but for the run's time, arguments and directory; a screenshot
