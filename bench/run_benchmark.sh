@@ -143,12 +143,14 @@ run_round() {
 	run_timed cat_many "$work/many" sh -c 'cat -- *.TXT | cat > /dev/null'
 	run_timed many_tmp "$work/many" env -u TEMP TMP="$work/tmp" \
 	    "$calreg" '*.TXT' "$out/MT.REP"
+	# Beside the plain run it is measured against, not behind the I/O
+	# floor's writes, whose writeback it would wait for.
+	run_timed many_html "$work/many" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --html '*.TXT' "$out/MH.REP"
 	run_timed wc_many "$work/many" sh -c 'wc -l -- *.TXT > /dev/null'
 	run_timed many_no_tmp "$work/many" env -u TEMP -u TMP \
 	    "$calreg" '*.TXT' "$out/MN.REP"
 	run_timed io_floor "$work/large" sh -c "$io_floor_command"
-	run_timed many_html "$work/many" env -u TEMP TMP="$work/tmp" \
-	    "$calreg" --html '*.TXT' "$out/MH.REP"
 }
 
 # The I/O floor of the large tabular run: the bytes CALREG must move

@@ -11,6 +11,7 @@
 #include "app/file_names.h"
 #include "console/fatal.h"
 #include "layouts/plot.h"
+#include "layouts/review_page.h"
 #include "layouts/writer.h"
 #include "platform/dos_path.h"
 #include "reading/normaliser.h"
@@ -117,7 +118,8 @@ OutputContent examine_output(Host& host, const std::string& name) {
       host.set_error_number(error);
       return OutputContent::picture;
     }
-    if (first && begins_as_results(start)) break;
+    // An earlier results file or review page holds no report.
+    if (first && (begins_as_results(start) || start.starts_with(kReviewPageOpening))) break;
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.get());
     std::size_t kept = cleaner.clean(bytes, size, cleaned.get());
     if (finder.take(cleaned.get(), kept)) return OutputContent::report;

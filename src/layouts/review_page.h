@@ -17,6 +17,12 @@
 
 namespace calreg {
 
+// How every review page begins: the mark by which a later run knows a
+// file at the page's name for one that holds no report, without reading
+// it further.
+inline constexpr std::string_view kReviewPageOpening =
+    "<!DOCTYPE html>\n<!-- Review page written by CALREG -->\n";
+
 namespace review_page {
 struct ReportDraft;
 struct PageSettings;

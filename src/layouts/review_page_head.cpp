@@ -3,6 +3,7 @@
 // run ended early, and the summary table's frame with its filter.
 #include "layouts/review_page_head.h"
 
+#include "layouts/review_page.h"
 #include "layouts/review_page_parts.h"
 #include "layouts/review_page_text.h"
 
@@ -39,7 +40,8 @@ void append_notice(std::string& out, const RunHead& head) {
 }  // namespace
 
 void append_page_head(std::string& out, const RunHead& head, const PageSettings& settings) {
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+  out += kReviewPageOpening;
+  out += "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta http-equiv=\"Content-Security-Policy\" content=\"";
   out += kSecurityPolicy;
   out += "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"

@@ -178,6 +178,12 @@ TEST_F(ReviewPageRunTest, ALinkAtThePagesNameIsReplacedNeverFollowed) {
   EXPECT_EQ(file("elsewhere.txt"), "keep me\n");
   EXPECT_NE(file("CU0924.HTML").find("</html>\n"), std::string::npos);
   EXPECT_TRUE(no_temporary_files());
+  // An earlier page, known by its first lines, is replaced by the next.
+  const std::string earlier = file("CU0924.HTML");
+  EXPECT_EQ(earlier.find("<!DOCTYPE html>\n<!-- Review page written by CALREG -->\n"), 0u);
+  ASSERT_EQ(run({"--stats", "--html", "cu0924"}).status, 0);
+  EXPECT_NE(file("CU0924.HTML"), earlier);
+  EXPECT_TRUE(no_temporary_files());
 }
 
 TEST_F(ReviewPageRunTest, AReportOrTheResultsFileAtThePagesNameEndsTheRunBeforeAnything) {
