@@ -5,6 +5,7 @@
 
 #include "app/file_names.h"
 #include "app/picture.h"
+#include "app/receivers.h"
 #include "app/report_guard.h"
 #include "app/review_page_file.h"
 #include "console/fatal.h"
@@ -177,9 +178,9 @@ bool next_report(Host& host, SearchRecord& record, bool first,
 }
 
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
-                    TextWriter& output, const std::string& report_pattern,
-                    const std::string& output_name, const FileIdentity& written,
-                    ReviewPageFile* page);
+                    const PictureLayout* picture, TextWriter& output,
+                    const std::string& report_pattern, const std::string& output_name,
+                    const FileIdentity& written, ReviewPageFile* page);
 
 }  // namespace
 
@@ -198,22 +199,18 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   host.write_console(ConsoleStream::output,
                      "\nProcessing " + printable_name(report_pattern) + " ...\n\n");
 
-  AnalysisState state(host, settings, country, output);
-  std::unique_ptr<PlotPoints> plot;
-  if (settings.plot) plot = std::make_unique<PlotPoints>();
-  state.plot = plot.get();
-  WorkingCopy copy(host);
-  state.working_copy = &copy;
+  AnalysisState state(host, settings, output);
   std::unique_ptr<ReviewPageFile> page;
   if (settings.html) page = std::make_unique<ReviewPageFile>(host, page_name);
-  ReceiverList receivers;
-  if (page) receivers.push_back(&page->receiver());
-  if (!receivers.empty()) state.receivers = &receivers;
+  const RunReceivers receivers(host, settings, country, output, page.get());
+  state.receivers = &receivers.list();
+  WorkingCopy copy(host);
+  state.working_copy = &copy;
   if (page) page->begin(settings, arguments, output_name);
   int found = 0;
   try {
-    found = process_reports(host, settings, state, output, report_pattern, output_name,
-                            written, page.get());
+    found = process_reports(host, settings, state, receivers.picture(), output, report_pattern,
+                            output_name, written, page.get());
   } catch (const UserBreak&) {
     remove_on_the_way_out(copy);
     write_out_at_break(host, output, state, output_name, written);
@@ -236,11 +233,10 @@ namespace {
 // Every report the pattern finds, one block each (and its picture), then
 // the results file closed: 1 when one was found.
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
-                    TextWriter& output, const std::string& report_pattern,
-                    const std::string& output_name, const FileIdentity& written,
-                    ReviewPageFile* page) {
+                    const PictureLayout* picture, TextWriter& output,
+                    const std::string& report_pattern, const std::string& output_name,
+                    const FileIdentity& written, ReviewPageFile* page) {
   const std::string prefix = directory_prefix(report_pattern);
-  PlotPoints* plot = state.plot;
   RunPictures pictures(output_name, written);
   bool pictures_written = true;
   SearchRecord record;
@@ -251,7 +247,6 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
     if (record.current.name.size() < 12) line.append(12 - record.current.name.size(), ' ');
     host.write_console(ConsoleStream::output,
                        line + " ==> " + printable_name(output_name) + "\n");
-    if (plot) plot->clear();
     state.report_path = report_path_of(prefix, record.current.name);
     try {
       analyse_report(state);
@@ -261,7 +256,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
     }
     if (output.failed()) disk_full(host, output, output_name, written);
     if (page) page->report_read(state.report_path);
-    if (plot && !pictures.write(host, state, *plot, record.current)) pictures_written = false;
+    if (picture && !pictures.write(host, *picture, record.current)) pictures_written = false;
     found = next_report(host, record, false, report_pattern, written, pictures);
     if (!found && record.error != 0) search_failed(host, output, output_name, written,
                                                    report_pattern, record.error);

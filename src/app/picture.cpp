@@ -86,21 +86,11 @@ std::unique_ptr<File> create_temporary(Host& host, const std::string& directory,
   return nullptr;
 }
 
-PlotHeading plot_heading(const AnalysisState& state, const std::string& report_name) {
-  PlotHeading heading;
-  heading.report_name = report_name;
-  heading.batch = state.header.batch_name;
-  heading.date = state.header.batch_date;
-  heading.abs_precision = state.settings.abs_precision;
-  heading.conc_precision = state.settings.conc_precision;
-  return heading;
-}
-
 // Writes the picture under a temporary name and gives it the picture's
 // name: the file's identity, or nothing after a warning. No temporary
 // file is left, however the writing ends.
-std::optional<FileIdentity> write_picture(Host& host, const AnalysisState& state,
-                                          const PlotPoints& points, const std::string& picture,
+std::optional<FileIdentity> write_picture(Host& host, const PictureLayout& layout,
+                                          const std::string& picture,
                                           const std::string& report_name, Room room) {
   std::string temporary;
   std::unique_ptr<File> file = create_temporary(host, directory_of(picture), temporary);
@@ -111,8 +101,7 @@ std::optional<FileIdentity> write_picture(Host& host, const AnalysisState& state
   const FileIdentity written = file->identity();
   bool ok = false;
   try {
-    ok = write_plot(*file, points, state.fit, state.line_fitted, state.statistics,
-                    plot_heading(state, report_name));
+    ok = layout.write(*file, report_name);
     ok = file->close() && ok;
     ok = ok && host.rename_file(temporary, picture, room == Room::replace);
   } catch (...) {
@@ -149,9 +138,8 @@ std::string RunPictures::earlier_report(const std::string& picture,
   return {};
 }
 
-bool RunPictures::write(Host& host, const AnalysisState& state, const PlotPoints& points,
-                        const FoundEntry& report) {
-  if (points.standard_count() == 0) return true;
+bool RunPictures::write(Host& host, const PictureLayout& layout, const FoundEntry& report) {
+  if (!layout.has_points()) return true;
   const std::string picture = picture_name(host, output_name_, report.name);
   int error = host.error_number();
   std::optional<FileIdentity> existing = host.regular_file_identity(picture);
@@ -164,7 +152,7 @@ bool RunPictures::write(Host& host, const AnalysisState& state, const PlotPoints
   Room room = room_for(host, picture, existing, results_, report.identity);
   if (room == Room::refused) return false;
   std::optional<FileIdentity> written =
-      write_picture(host, state, points, picture, report.name, room);
+      write_picture(host, layout, picture, report.name, room);
   if (!written) return false;
   report_of_name_.emplace(picture, report.name);
   report_of_file_.emplace(key(*written), report.name);

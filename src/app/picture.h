@@ -11,9 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "layouts/plot.h"
+#include "layouts/picture.h"
 #include "platform/host.h"
-#include "reading/analysis_state.h"
 
 namespace calreg {
 
@@ -37,8 +36,7 @@ class RunPictures {
 
   // The picture of the report just analysed; a line names it once it is
   // written. False after a warning when it is not written.
-  bool write(Host& host, const AnalysisState& state, const PlotPoints& points,
-             const FoundEntry& report);
+  bool write(Host& host, const PictureLayout& picture, const FoundEntry& report);
 
   // Whether `file` is a picture this run wrote.
   bool wrote(const FileIdentity& file) const { return report_of_file_.contains(key(file)); }

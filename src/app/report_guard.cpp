@@ -12,7 +12,7 @@
 #include "console/fatal.h"
 #include "layouts/plot.h"
 #include "layouts/review_page.h"
-#include "layouts/writer.h"
+#include "layouts/tabular.h"
 #include "platform/dos_path.h"
 #include "reading/normaliser.h"
 #include "reading/placeholder.h"

@@ -5,8 +5,10 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 namespace calreg {
@@ -190,6 +192,43 @@ void append_fixed(std::string& out, double value, int width, int precision) {
   out.resize(start + room);
   char* end = write_fixed_field(out.data() + start, value, width, precision);
   out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* write_significant_field(char* out, double value, int width, int precision) {
+  constexpr int kSignificant = 3;
+  if (value == 0 || !std::isfinite(value)) return write_fixed_field(out, value, width, precision);
+  int leading = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  int decimals = kSignificant - 1 - leading;
+  int shown = precision > kMaxPrecision ? kMaxPrecision : precision;
+  if (decimals <= shown) return write_fixed_field(out, value, width, precision);
+  if (decimals <= kMaxPrecision) return write_fixed_field(out, value, width, decimals);
+  char text[32];
+  std::to_chars_result result = std::to_chars(text, text + sizeof text, value,
+                                              std::chars_format::scientific, kSignificant - 1);
+  std::size_t size = static_cast<std::size_t>(result.ptr - text);
+  if (width > 0 && static_cast<std::size_t>(width) > size) {
+    std::memset(out, ' ', static_cast<std::size_t>(width) - size);
+    out += static_cast<std::size_t>(width) - size;
+  }
+  std::memcpy(out, text, size);
+  return out + size;
+}
+
+std::string shortest_decimal(double value) {
+  char text[64];
+  std::to_chars_result result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) return std::to_string(value);
+  return std::string(text, result.ptr);
+}
+
+std::string confidence_percent(double alpha) {
+  // Ten significant digits: the difference 1 - alpha in double only adds
+  // noise beyond them, and the text stays short at any alpha.
+  char text[32];
+  std::to_chars_result result = std::to_chars(text, text + sizeof text, 100 * (1 - alpha),
+                                              std::chars_format::general, 10);
+  return std::string(text, result.ptr);
 }
 
 }  // namespace calreg

@@ -1,5 +1,5 @@
-// Fixed-point text with exactly printf's "%*.*f" digits, shared by the
-// layouts.
+// Fixed-point text with exactly printf's "%*.*f" digits, and the other
+// texts of numbers the layouts share.
 #pragma once
 
 #include <cstddef>
@@ -22,5 +22,15 @@ inline constexpr std::size_t kMaxFixedText = 1 + 309 + 1 + kMaxPrecision;
 // which has room for the larger of `width` and kMaxFixedText characters.
 // Returns the end of the text.
 char* write_fixed_field(char* out, double value, int width, int precision);
+
+// A statistic or interval at `precision` decimals, or with as many more as
+// show three significant digits: a nonzero value never reads as 0. Beyond
+// the decimals a field can hold, in scientific notation. Room as above.
+char* write_significant_field(char* out, double value, int width, int precision);
+
+// The shortest decimal text that reads back as `value` ("0.05").
+std::string shortest_decimal(double value);
+// The confidence level 100 (1 - alpha) in the same shortest way ("95").
+std::string confidence_percent(double alpha);
 
 }  // namespace calreg

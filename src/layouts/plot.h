@@ -1,8 +1,9 @@
 // The picture of one report's calibration: an SVG document with the
 // calibration points, the fitted line, the prediction band and the limits
 // when the statistics are available, and the samples, each point with a
-// title a browser shows. The points are gathered as the block is written,
-// in fixed memory; the document is written once the report is done.
+// title a browser shows. The points are gathered as the report's records
+// are told, in fixed memory; the document is written once the report is
+// done.
 #pragma once
 
 #include <cmath>
@@ -12,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "calibration/fit.h"
 #include "calibration/statistics.h"
 #include "platform/host.h"
-#include "reading/analysis_state.h"
 #include "reading/fields.h"
 
 namespace calreg {

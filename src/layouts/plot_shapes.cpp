@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "layouts/fixed_text.h"
-#include "layouts/writer.h"
 
 namespace calreg::plot_drawing {
 

@@ -1,6 +1,8 @@
-// The records one report's analysis works on, and that live across the
-// reports of a run: the header fields, the calibration points, the fit and
-// the page state, with the settings, the results file and the host.
+// What one report's analysis works on: the report's header fields, its
+// calibration points, the fit and its statistics; and what the batch run
+// hands it for the reports of a run: the host, the settings, the results
+// file (only to take back a report's block), the working copy and the
+// receivers of the records.
 #pragma once
 
 #include <cstdint>
@@ -9,42 +11,25 @@
 
 #include "calibration/fit.h"
 #include "calibration/statistics.h"
-#include "console/country.h"
 #include "platform/host.h"
 #include "platform/text_streams.h"
-#include "reading/held_console.h"
 #include "reading/records.h"
 #include "reading/run_settings.h"
+#include "reading/sample_results.h"
 
 namespace calreg {
 
-struct ReportHeader {
-  std::string operator_name;  // at most 12 characters
-  std::string batch_date;     // at most 8
-  std::string batch_name;     // at most 12
-};
-
-struct PageState {
-  std::uint16_t line_count = 0;
-  std::uint16_t page_number = 0;
-  // A page begun before the sample table (by the statistics block), whose
-  // FILE line is already written: its sample heading only numbers it.
-  bool page_begun = false;
-};
-
-class PlotPoints;
 class WorkingCopy;
 
 struct AnalysisState {
-  AnalysisState(Host& h, const RunSettings& s, const CountryInfo& c, TextWriter& o)
-      : host(h), settings(s), country(c), output(o), console(h) {}
+  AnalysisState(Host& h, const RunSettings& s, TextWriter& r) : host(h), settings(s), results(r) {}
 
   Host& host;
   const RunSettings& settings;
-  const CountryInfo& country;
-  TextWriter& output;  // the results file
-  // The report's console lines: held while they may be taken back.
-  HeldConsole console;
+  // The run's results file. The analysis writes nothing into it (its
+  // receivers do); it takes back the block of a report that ends before
+  // its copy is known complete.
+  TextWriter& results;
   // Where the block of the report in progress begins in the results; none
   // between two reports.
   std::optional<std::uint64_t> report_start;
@@ -52,7 +37,6 @@ struct AnalysisState {
   ReportHeader header;
   CalibrationTable table;
   CalibrationFit fit;
-  PageState page;
   // A calibration point of this report whose concentration or absorbance
   // had no usable number (see ReadingKind).
   bool calibration_unread = false;
@@ -60,8 +44,9 @@ struct AnalysisState {
   // (computed only with --stats or --plot).
   bool line_fitted = false;
   CalibrationStatistics statistics;
-  // With --plot, the points the picture draws; null without it.
-  PlotPoints* plot = nullptr;
+  // With --stats, each sample's interval and flag, kept across the
+  // reports for the memory they need.
+  SampleResults sample_results;
   // The copy the run's reports are cleaned into, one after the other, held
   // by the caller across the reports; null: each report gets a copy of its
   // own, removed after it.

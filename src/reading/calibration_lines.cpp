@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "layouts/writer.h"
 #include "reading/report_lines.h"
 
 namespace calreg::report_lines {
@@ -90,7 +89,6 @@ int read_standard_line(AnalysisState& state, CopyReader& copy, ReadingWarnings& 
   const bool unread = !is_usable(concentration.kind) || !is_usable(absorbance.kind);
   if (unread) state.calibration_unread = true;
   state.table.points[state.table.point_count] = {concentration.value, absorbance.value};
-  write_standard_row(state, name, shown_value(absorbance), shown_value(concentration), unread);
   const CalibrationPointRecord point{state.table.point_count, name, concentration, absorbance};
   tell(state, [&](ReportReceiver& receiver) { receiver.calibration_point(point); });
   return 1;

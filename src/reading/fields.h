@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,12 @@ struct Reading {
   float value = 0;
   ReadingKind kind = ReadingKind::no_number;
 };
+
+// The value a row shows for a reading: not finite (NaN) when it had no
+// usable number, which the layouts show as "n/a" or an empty field.
+inline float shown_value(const Reading& reading) {
+  return is_usable(reading.kind) ? reading.value : std::numeric_limits<float>::quiet_NaN();
+}
 
 // The value of read_number_at, with what the field held in `kind`.
 float read_value_at(std::string_view line, std::size_t column, ReadingKind& kind);

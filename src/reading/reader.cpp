@@ -9,8 +9,6 @@
 #include "calibration/fit.h"
 #include "calibration/statistics.h"
 #include "console/fatal.h"
-#include "layouts/equation_line.h"
-#include "layouts/writer.h"
 #include "platform/dos_path.h"
 #include "platform/process_exit.h"
 #include "reading/fields.h"
@@ -113,21 +111,17 @@ bool is_name_cut(std::string_view line) {
 
 // The record of a sample row; with statistics its interval and flag, as
 // the row gives them.
-void tell_sample(const AnalysisState& state, std::string_view name, Reading absorbance,
+void tell_sample(AnalysisState& state, std::string_view name, Reading absorbance,
                  float concentration) {
   SampleRecord record{name, absorbance, concentration, std::nullopt, SampleFlag::none};
-  if (state.settings.statistics) {
-    record.uncertainty = sample_uncertainty(state.statistics, state.line_fitted, absorbance.kind,
-                                            shown_value(absorbance), concentration);
-    record.flag = sample_flag(state.statistics, state.line_fitted,
-                              top_concentration(state.table), concentration, absorbance.kind);
-  }
+  if (state.settings.statistics)
+    state.sample_results.find(absorbance, concentration, record.uncertainty, record.flag);
   tell(state, [&](ReportReceiver& receiver) { receiver.sample(record); });
 }
 
 SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings& warnings) {
   SampleTable table;
-  write_sample_heading(state);
+  tell(state, [](ReportReceiver& receiver) { receiver.samples_begin(SamplesBegin{}); });
   std::string_view line;
   if (!copy.next(line, kLineChars)) return table;  // the column heading's rule
   check_line_not_read(warnings, line);
@@ -152,8 +146,7 @@ SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings
       }
     }
     if (kind == SampleLine::calibration) table.calibration_lines = true;
-    write_sample_row(state, name, shown_value(absorbance), concentration, absorbance.kind);
-    if (state.receivers) tell_sample(state, name, absorbance, concentration);
+    tell_sample(state, name, absorbance, concentration);
     table.accepted = 1;
   }
   return table;
@@ -162,7 +155,7 @@ SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings
 void write_calibration_notes(AnalysisState& state, const CalibrationScan& scan,
                              const CopyReader& copy) {
   auto warn = [&state](WarningKind kind, std::string_view text) {
-    tell_warning(state.console, state.receivers, kind, text);
+    tell_warning(state.receivers, kind, text);
   };
   const std::string start = kWarningStart;
   if (scan.out_of_order != 0)
@@ -183,14 +176,13 @@ void write_calibration_notes(AnalysisState& state, const CalibrationScan& scan,
 
 int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
   auto warn = [&state](WarningKind kind, std::string_view text) {
-    tell_warning(state.console, state.receivers, kind, text);
+    tell_warning(state.receivers, kind, text);
   };
-  ReadingWarnings warnings(state.console, state.receivers);
+  ReadingWarnings warnings(state.receivers);
   CalibrationScan scan;
   read_report_header(state, copy, scan);
   const ReportBegins begins{state.report_path, state.header};
   tell(state, [&](ReportReceiver& receiver) { receiver.report_begins(begins); });
-  write_report_heading(state);
   const bool all_read = read_calibration(state, copy, warnings, scan);
   if (!all_read) warn(WarningKind::few_standards, kFewStandards);
   finish_calibration_scan(copy, scan, all_read);
@@ -206,20 +198,22 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
     warn(WarningKind::no_line, kNoRegression);
   else if (is_ill_conditioned(state.table, state.table.point_count))
     warn(WarningKind::ill_conditioned, kIllConditioned);
-  if (state.line_fitted)
-    write_equation_line(state);
-  else
-    write_no_line(state);
   const bool statistics =
       state.settings.statistics || state.settings.plot || state.settings.html;
   if (statistics)
     state.statistics = calibration_statistics(state.table, state.line_fitted,
                                               state.calibration_unread, state.settings.alpha);
-  write_statistics_block(state);
-  const LineRecord line{state.line_fitted      ? LineGap::none
-                        : state.calibration_unread ? LineGap::unread_point
-                                                   : LineGap::no_fit,
-                        fit, state.table.point_count, statistics ? &state.statistics : nullptr};
+  if (state.settings.statistics)
+    state.sample_results.begin_report(state.statistics, state.line_fitted,
+                                      top_concentration(state.table));
+  LineRecord line;
+  line.gap = state.line_fitted          ? LineGap::none
+             : state.calibration_unread ? LineGap::unread_point
+                                        : LineGap::no_fit;
+  line.fit = fit;
+  line.point_count = state.table.point_count;
+  line.statistics = statistics ? &state.statistics : nullptr;
+  line.table = &state.table;
   tell(state, [&](ReportReceiver& receiver) { receiver.calibration_line(line); });
   SampleTable samples;
   if (find_sample_section(copy)) samples = read_samples(state, copy, warnings);
@@ -231,12 +225,12 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
   return samples.accepted;
 }
 
-// What a report whose copy failed had written is taken back: the rows
-// after `mark` and the console lines held. A results file that cannot be
-// cut back counts as a full disk.
+// What a report whose copy failed had shown is taken back: what each
+// receiver holds of it, and the rows after `mark`. A results file that
+// cannot be cut back counts as a full disk.
 void take_back_report(AnalysisState& state, std::uint64_t mark) {
-  state.console.drop();
-  state.output.roll_back_to(mark);
+  tell(state, [](ReportReceiver& receiver) { receiver.report_taken_back(); });
+  state.results.roll_back_to(mark);
 }
 
 // The speculation lives in analyse_report's frame, the copy beyond it:
@@ -268,13 +262,13 @@ int analyse_report(AnalysisState& state) {
   WorkingCopy& copy = state.working_copy ? *state.working_copy : own_copy;
   // A copy made beside the analysis may still fail: until it is known
   // complete, the console lines are held and the rows can be taken back.
-  const std::uint64_t mark = state.output.mark();
+  const std::uint64_t mark = state.results.mark();
   state.report_start = mark;
   const WorkingCopy::Speculation speculation{
-      [&state] { state.console.hold(); },
-      [&state] { state.console.release(); },
+      [&state] { tell(state, [](ReportReceiver& receiver) { receiver.report_provisional(); }); },
+      [&state] { tell(state, [](ReportReceiver& receiver) { receiver.report_confirmed(); }); },
       [&state, mark] { take_back_report(state, mark); }};
-  const bool may_speculate = state.working_copy && state.output.can_roll_back();
+  const bool may_speculate = state.working_copy && state.results.can_roll_back();
   int result = 0;
   try {
     const SpeculationEnd speculation_end(copy);
@@ -282,13 +276,15 @@ int analyse_report(AnalysisState& state) {
       CopyReader reader{host, copy, TextReader(copy.file()), copy.placeholders_read()};
       result = analyse_open_copy(state, reader);
       copy.finish_reading();
+    } else {
+      const ReportNotRead not_read{state.report_path};
+      tell(state, [&](ReportReceiver& receiver) { receiver.report_not_read(not_read); });
     }
-    write_report_end(state);
   } catch (const std::bad_alloc&) {
     // A fatal condition like the others; the copy goes first. Only the
     // finished blocks stay: what the report wrote so far goes where the
     // results file allows it.
-    state.output.take_back(mark);
+    state.results.take_back(mark);
     copy.discard();
     fatal_out_of_memory(host);
   } catch (const UserBreak&) {

@@ -1,6 +1,6 @@
 // The report reader: one printed report, through its cleaned copy, into
-// its block of results, in the fixed order of heading, standards, fit,
-// equation line, samples and end line.
+// the records its receivers are told, in the fixed order of the report
+// begins, its calibration points, the line, the samples, the report ends.
 #pragma once
 
 #include "reading/analysis_state.h"

@@ -83,19 +83,17 @@ void ReadingWarnings::name_cut(std::string_view row_name) {
 
 void ReadingWarnings::write(WarningKind kind, const std::string& text) {
   if (++count_ > kWarningLimit) return;
-  tell_warning(console_, receivers_, kind, kWarningStart + text + "\n");
+  tell_warning(receivers_, kind, kWarningStart + text + "\n");
 }
 
 void ReadingWarnings::finish() {
   if (count_ <= kWarningLimit) return;
-  tell_warning(console_, receivers_, WarningKind::more_warnings,
+  tell_warning(receivers_, WarningKind::more_warnings,
                kWarningStart + std::to_string(count_ - kWarningLimit) +
                    " more readings like these!\n");
 }
 
-void tell_warning(HeldConsole& console, const ReceiverList* receivers, WarningKind kind,
-                  std::string_view text) {
-  console.write(ConsoleStream::error, text);
+void tell_warning(const ReceiverList* receivers, WarningKind kind, std::string_view text) {
   if (!receivers) return;
   for (ReportReceiver* receiver : *receivers) receiver->warning(WarningRecord{kind, text});
 }

@@ -10,9 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
 #include "reading/fields.h"
-#include "reading/held_console.h"
 #include "reading/records.h"
 
 namespace calreg {
@@ -21,8 +19,7 @@ enum class ReadingField { absorbance, concentration };
 
 class ReadingWarnings {
  public:
-  explicit ReadingWarnings(HeldConsole& console, const ReceiverList* receivers = nullptr)
-      : console_(console), receivers_(receivers) {}
+  explicit ReadingWarnings(const ReceiverList* receivers) : receivers_(receivers) {}
 
   // Warns when `reading` is not a plain number. `row_name` is the row's
   // name field as read.
@@ -48,15 +45,13 @@ class ReadingWarnings {
   void warn_reading(ReadingField field, std::string_view row_name, Reading reading);
   void write(WarningKind kind, const std::string& text);
 
-  HeldConsole& console_;
   const ReceiverList* receivers_;
   long count_ = 0;
 };
 
-// A warning of a report: `text` (line end and all) on the console, and
-// its record to every receiver.
-void tell_warning(HeldConsole& console, const ReceiverList* receivers, WarningKind kind,
-                  std::string_view text);
+// A warning of a report (`text` line end and all, as the console shows
+// it) to every receiver.
+void tell_warning(const ReceiverList* receivers, WarningKind kind, std::string_view text);
 
 // A row's name as a warning shows it: without its trailing blanks, tabs
 // and line end.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,13 @@
 
 namespace calreg {
 
-struct ReportHeader;
+// The header fields of a report, as read (a short value keeps its line
+// end, as the heading shows it).
+struct ReportHeader {
+  std::string operator_name;  // at most 12 characters
+  std::string batch_date;     // at most 8
+  std::string batch_name;     // at most 12
+};
 
 struct ReportBegins {
   std::string_view report_path;
@@ -47,7 +54,14 @@ struct LineRecord {
   const CalibrationStatistics* statistics = nullptr;
   // With statistics: whether the calibration is acceptable; null without.
   const CalibrationAcceptance* acceptance = nullptr;
+  // The calibration points the line was fitted through (or not), for
+  // setting a result against the top standard.
+  const CalibrationTable* table = nullptr;
 };
+
+// The sample section was found: its heading comes before its rows, even
+// when no row follows.
+struct SamplesBegin {};
 
 struct SampleRecord {
   std::string_view name;
@@ -88,6 +102,13 @@ struct ReportEnds {
   bool samples_accepted = false;
 };
 
+// A report whose working copy could not be made (no temporary name was
+// free): it tells none of the records above, only this, where its block
+// ends.
+struct ReportNotRead {
+  std::string_view report_path;
+};
+
 class ReportReceiver {
  public:
   virtual ~ReportReceiver() = default;
@@ -97,6 +118,19 @@ class ReportReceiver {
   virtual void sample(const SampleRecord& record) = 0;
   virtual void warning(const WarningRecord& record) = 0;
   virtual void report_ends(const ReportEnds& record) = 0;
+
+  // Told between the line and the first sample.
+  virtual void samples_begin(const SamplesBegin&) {}
+  virtual void report_not_read(const ReportNotRead&) {}
+
+  // While a report's copy is still being made beside its analysis, the
+  // copy may yet fail: what a receiver shows of the report is then
+  // provisional (from report_provisional on, which may come before
+  // report_begins) until it is confirmed, or taken back. A report taken
+  // back ends the run.
+  virtual void report_provisional() {}
+  virtual void report_confirmed() {}
+  virtual void report_taken_back() {}
 };
 
 using ReceiverList = std::vector<ReportReceiver*>;

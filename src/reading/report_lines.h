@@ -152,10 +152,6 @@ void tell(const AnalysisState& state, Tell tell_one) {
   for (ReportReceiver* receiver : *state.receivers) tell_one(*receiver);
 }
 
-inline float shown_value(const Reading& reading) {
-  return is_usable(reading.kind) ? reading.value : kNotAvailable;
-}
-
 int read_report_header(AnalysisState& state, CopyReader& copy, CalibrationScan& scan);
 
 // The calibration lines: the BLANK, then STANDARD 1 to 4 in order. Returns

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "layouts/equation_line.h"
 #include "layouts/fixed_text.h"
 #include "reading/fields.h"
 #include "support/memory_analysis.h"

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/receivers.h"
 #include "console/country.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
@@ -302,7 +303,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<calreg::File> file = h.create("C:\\WORK\\OUT.REP");
     check(file != nullptr, "results file opens");
     calreg::TextWriter output(std::move(file));
-    calreg::AnalysisState state(h, settings, country, output);
+    calreg::AnalysisState state(h, settings, output);
+    const calreg::RunReceivers receivers(h, settings, country, output);
+    state.receivers = &receivers.list();
     state.report_path = "C:\\WORK\\R.TXT";
     try {
       result = calreg::analyse_report(state);

@@ -29,12 +29,12 @@
 #include "calibration/fit.h"
 #include "calibration/statistics.h"
 #include "console/country.h"
-#include "layouts/equation_line.h"
+#include "layouts/fixed_text.h"
 #include "layouts/plot.h"
-#include "layouts/writer.h"
+#include "layouts/tabular.h"
 #include "platform/text_streams.h"
-#include "reading/analysis_state.h"
 #include "support/memory_file.h"
+#include "support/results_layouts.h"
 #include "support/stub_host.h"
 
 namespace {
@@ -106,7 +106,7 @@ void check_statistics(const calreg::CalibrationStatistics& s) {
   check(calreg::confidence_percent(s.alpha).size() <= 12, "confidence level text is short");
 }
 
-void check_sample(const calreg::AnalysisState& state, float concentration,
+void check_sample(const calreg::TabularBlock& state, float concentration,
                   calreg::ReadingKind kind, const std::optional<double>& u) {
   using calreg::SampleFlag;
   const calreg::CalibrationStatistics& s = state.statistics;
@@ -165,9 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   calreg::CountryInfo country;
   std::string bytes;
   calreg::TextWriter output(std::make_unique<calreg::testing::MemoryFile>(bytes));
-  calreg::AnalysisState state(host, settings, country, output);
+  calreg::TabularBlock state(host, settings, country, output);
   calreg::PlotPoints points;
-  state.plot = &points;
   state.report_path = "C:\\WORK\\R.TXT";
 
   calreg::write_report_heading(state);
@@ -182,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     float x = input.number();
     float y = i == 0 ? 0.0f : input.number();
     table.points[i] = {x, y};
-    calreg::write_standard_row(state, i == 0 ? "BLANK     " : "STANDARD 1", y, x, false);
+    calreg::write_standard_row(state, i == 0 ? "BLANK     " : "STANDARD 1", y, x);
+    points.add_standard(i, i == 0 ? "BLANK     " : "STANDARD 1", y, x, false);
     ++table.point_count;
   }
   calreg::CalibrationFit& fit = state.fit;
@@ -202,6 +202,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  calreg::sample_uncertainty(state.statistics, state.line_fitted, kind,
                                             absorbance, concentration));
     calreg::write_sample_row(state, "S-1         ", absorbance, concentration, kind);
+    const calreg::SampleFlag flag =
+        points.takes_more() ? calreg::sample_flag(state.statistics, state.line_fitted,
+                                                  calreg::top_concentration(table),
+                                                  concentration, kind)
+                            : calreg::SampleFlag::none;
+    points.add_sample("S-1         ", absorbance, concentration, kind, flag);
   }
   calreg::write_report_end(state);
   check(output.close(), "results written");

@@ -1,8 +1,7 @@
 // The results layouts with --stats: the statistics block and table, the
 // interval and flag columns, the flags for readings of every kind, the
 // not-available cases, and the block across a page boundary.
-#include "layouts/equation_line.h"
-#include "layouts/writer.h"
+#include "support/results_layouts.h"
 
 #include <algorithm>
 #include <string>

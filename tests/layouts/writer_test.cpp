@@ -1,6 +1,5 @@
 // The two results layouts byte for byte, the centring and the page logic.
-#include "layouts/equation_line.h"
-#include "layouts/writer.h"
+#include "support/results_layouts.h"
 
 #include <cstdio>
 #include <string>

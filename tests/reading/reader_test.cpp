@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "layouts/console_warnings.h"
+#include "layouts/tabular.h"
 #include "reading/normaliser.h"
 #include "support/fake_host.h"
 #include "support/memory_file.h"
@@ -18,7 +20,7 @@ class ReaderTest : public ::testing::Test {
  protected:
   ReaderTest()
       : output_(std::make_unique<testing::MemoryFile>(bytes_)),
-        state_(host_, settings_, country_, output_) {}
+        state_(host_, settings_, output_) {}
 
   bool unread_after(const std::string& calibration) {
     host_.write_file(host_.c_path("WORK/R.TXT"),
@@ -31,7 +33,6 @@ class ReaderTest : public ::testing::Test {
 
   testing::FakeHost host_;
   RunSettings settings_;
-  CountryInfo country_;
   std::string bytes_;
   TextWriter output_;
   AnalysisState state_;
@@ -83,7 +84,11 @@ TEST(ReaderFailures, AnyExceptionLetsALongReportsSpeculationGoFirst) {
   CountryInfo country;
   TextWriter output(host.create("C:\\WORK\\OUT.REP"));
   output.write("before\n");
-  AnalysisState state(host, settings, country, output);
+  AnalysisState state(host, settings, output);
+  ConsoleWarnings console(host);
+  TabularLayout tabular(host, settings, country, output);
+  const ReceiverList receivers{&console, &tabular};
+  state.receivers = &receivers;
   ASSERT_TRUE(output.can_roll_back());
   WorkingCopy copy(host);
   state.working_copy = &copy;
@@ -91,7 +96,7 @@ TEST(ReaderFailures, AnyExceptionLetsALongReportsSpeculationGoFirst) {
 
   EXPECT_THROW(analyse_report(state), Unforeseen);
   EXPECT_FALSE(copy.unconfirmed());
-  state.console.write(ConsoleStream::error, "after\n");
+  console.warning(WarningRecord{WarningKind::reading, "after\n"});
   EXPECT_EQ(host.err, "after\n");  // no longer held
   copy.remove();
   EXPECT_TRUE(output.close());

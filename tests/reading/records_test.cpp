@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "layouts/console_warnings.h"
 #include "reading/analysis_state.h"
+#include "reading/normaliser.h"
 #include "reading/reader.h"
 #include "support/fake_host.h"
 #include "support/memory_file.h"
@@ -155,13 +158,13 @@ TEST_P(RecordsTest, TheAnalysisTellsEachRecordInOrder) {
   testing::FakeHost host;
   RunSettings settings;
   settings.statistics = c.statistics;
-  CountryInfo country;
   std::string bytes;
   TextWriter output(std::make_unique<testing::MemoryFile>(bytes));
-  AnalysisState state(host, settings, country, output);
+  AnalysisState state(host, settings, output);
+  ConsoleWarnings console(host);
   RecordingReceiver first;
   RecordingReceiver second;
-  const ReceiverList receivers{&first, &second};
+  const ReceiverList receivers{&console, &first, &second};
   state.receivers = &receivers;
   host.write_file(host.c_path("WORK/R.TXT"), c.report);
   state.report_path = "C:\\WORK\\R.TXT";
@@ -255,6 +258,112 @@ INSTANTIATE_TEST_SUITE_P(
               "point 2 STANDARD 2 2.0000 number 0.2000 number", "warning few_standards",
               "line 3 slope 0.1000 intercept 0.0000 r 1.0000", "warning no_samples",
               "ends without samples"}}));
+
+// The records beyond the six every receiver takes: where the sample
+// section begins, the calibration points with the line, and a report held
+// while its copy is made.
+class FullRecordingReceiver : public RecordingReceiver {
+ public:
+  void calibration_line(const LineRecord& r) override {
+    RecordingReceiver::calibration_line(r);
+    if (r.table)
+      records.back() += " top " + number(top_concentration(*r.table)) + " of " +
+                        std::to_string(r.table->point_count);
+  }
+  void samples_begin(const SamplesBegin&) override { records.push_back("samples begin"); }
+  void report_not_read(const ReportNotRead& r) override {
+    records.push_back("not read " + std::string(r.report_path));
+  }
+  void report_provisional() override { records.push_back("provisional"); }
+  void report_confirmed() override { records.push_back("confirmed"); }
+  void report_taken_back() override { records.push_back("taken back"); }
+};
+
+struct FullCase {
+  const char* what;
+  std::string report;
+  std::vector<std::string> records;
+};
+
+class FullRecordsTest : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullRecordsTest, TheSampleSectionAndTheLinesPointsAreTold) {
+  const FullCase& c = GetParam();
+  testing::FakeHost host;
+  RunSettings settings;
+  std::string bytes;
+  TextWriter output(std::make_unique<testing::MemoryFile>(bytes));
+  AnalysisState state(host, settings, output);
+  FullRecordingReceiver receiver;
+  const ReceiverList receivers{&receiver};
+  state.receivers = &receivers;
+  host.write_file(host.c_path("WORK/R.TXT"), c.report);
+  state.report_path = "C:\\WORK\\R.TXT";
+
+  analyse_report(state);
+
+  EXPECT_EQ(receiver.records, c.records) << c.what;
+  EXPECT_EQ(bytes, "") << "the analysis itself writes no results";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, FullRecordsTest,
+    ::testing::Values(
+        FullCase{"plain", kHeader + kCalibration + kSamples + row("S1", "", "0.150"),
+                 joined(kPlainCalibration,
+                        {"line 5 slope 0.1000 intercept -0.0000 r 1.0000 top 4.0000 of 5",
+                         "samples begin", "sample S1 0.1500 number 1.5000", "ends"})},
+        FullCase{"the sample section's heading alone", kHeader + kCalibration + kSamples,
+                 joined(kPlainCalibration,
+                        {"line 5 slope 0.1000 intercept -0.0000 r 1.0000 top 4.0000 of 5",
+                         "samples begin", "warning no_samples", "ends without samples"})},
+        FullCase{"no sample section", kHeader + kCalibration,
+                 joined(kPlainCalibration,
+                        {"line 5 slope 0.1000 intercept -0.0000 r 1.0000 top 4.0000 of 5",
+                         "warning no_samples", "ends without samples"})},
+        FullCase{"a failed fit: the points all the same",
+                 kHeader + row("BLANK", "1.000", "0.000") + row("STANDARD 1", "1.000", "0.100") +
+                     kSamples,
+                 {"begins C:\\WORK\\R.TXT SMITH 12/29/26 CU-17",
+                  "point 0 BLANK 1.0000 number 0.0000 number",
+                  "point 1 STANDARD 1 1.0000 number 0.1000 number", "warning few_standards",
+                  "warning no_line",
+                  "no line: no fit 2 slope 1.0000 intercept 0.0000 r 0.0000 top 1.0000 of 2",
+                  "samples begin", "warning no_samples", "ends without samples"}}));
+
+// A long report whose copy a thread makes while it is read is provisional
+// before anything else is told of it, and confirmed once, with nothing
+// taken back; the console's warnings wait until then.
+TEST(RecordsOfALongReport, AreProvisionalUntilItsCopyIsConfirmed) {
+  testing::FakeHost host;
+  std::string report = kHeader + kCalibration + kSamples;
+  for (int i = 0; i < 100000; ++i) report += row("S1", "", "0.150");
+  report += row("S2", "", "OVER");
+  host.write_file(host.c_path("WORK/LONG.TXT"), report);
+  RunSettings settings;
+  TextWriter output(host.create("C:\\WORK\\OUT.REP"));
+  AnalysisState state(host, settings, output);
+  WorkingCopy copy(host);
+  state.working_copy = &copy;
+  ConsoleWarnings console(host);
+  FullRecordingReceiver receiver;
+  const ReceiverList receivers{&console, &receiver};
+  state.receivers = &receivers;
+  state.report_path = "C:\\WORK\\LONG.TXT";
+
+  EXPECT_EQ(analyse_report(state), 1);
+
+  const std::vector<std::string>& records = receiver.records;
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.front(), "provisional");
+  EXPECT_EQ(std::count(records.begin(), records.end(), "confirmed"), 1);
+  EXPECT_EQ(std::count(records.begin(), records.end(), "taken back"), 0);
+  EXPECT_EQ(records.back() == "confirmed" ? records[records.size() - 2] : records.back(), "ends");
+  EXPECT_EQ(host.err, receiver.warning_text);
+  EXPECT_NE(host.err.find("No absorbance for S2!"), std::string::npos);
+  copy.remove();
+  EXPECT_TRUE(output.close());
+}
 
 }  // namespace
 }  // namespace calreg

@@ -1,6 +1,6 @@
-// The fixture of tests of what the analysis writes into a results file:
-// the file in memory, a host that does nothing, and the precisions the
-// switches leave by default (3 decimals for absorbances, 5 for
+// The fixture of tests of what the results layouts write into a results
+// file: the file in memory, a host that does nothing, and the precisions
+// the switches leave by default (3 decimals for absorbances, 5 for
 // concentrations).
 #pragma once
 
@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "reading/analysis_state.h"
+#include "layouts/tabular.h"
 #include "support/memory_file.h"
+#include "support/results_layouts.h"
 #include "support/stub_host.h"
 
 namespace calreg::testing {
@@ -38,7 +39,7 @@ class MemoryAnalysisTest : public ::testing::Test {
   CountryInfo country_;
   std::string bytes_;
   TextWriter output_;
-  AnalysisState state_;
+  TabularBlock state_;
 };
 
 }  // namespace calreg::testing

@@ -1,0 +1,52 @@
+// The outputs of a run, built from its settings in this one place: each
+// is a receiver of the records of every report, in a file of its own
+// under layouts. Adding an output is its receiver and one line in
+// RunReceivers' constructor.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "console/country.h"
+#include "layouts/picture.h"
+#include "platform/host.h"
+#include "platform/text_streams.h"
+#include "reading/records.h"
+#include "reading/run_settings.h"
+
+namespace calreg {
+
+class ReviewPageFile;
+
+class RunReceivers {
+ public:
+  // `results`: the run's results file, which the results layouts write.
+  // `page`: with --html, the review page's file, whose receiver is told
+  // too.
+  RunReceivers(Host& host, const RunSettings& settings, const CountryInfo& country,
+               TextWriter& results, ReviewPageFile* page = nullptr);
+  RunReceivers(const RunReceivers&) = delete;
+  RunReceivers& operator=(const RunReceivers&) = delete;
+
+  // Who is told each report's records, in order.
+  const ReceiverList& list() const { return list_; }
+  // With --plot, the picture of the report just told; null without.
+  const PictureLayout* picture() const { return picture_; }
+
+ private:
+  template <class Receiver, class... Arguments>
+  Receiver* add(Arguments&&... arguments) {
+    auto receiver = std::make_unique<Receiver>(std::forward<Arguments>(arguments)...);
+    Receiver* added = receiver.get();
+    owned_.push_back(std::move(receiver));
+    list_.push_back(added);
+    return added;
+  }
+
+  std::vector<std::unique_ptr<ReportReceiver>> owned_;
+  ReceiverList list_;
+  PictureLayout* picture_ = nullptr;
+};
+
+}  // namespace calreg

@@ -1,0 +1,165 @@
+// What the two layouts of the results file share: what they know of the
+// report whose block they write, C text and quoted fields, a value field
+// or "n/a", the notes under the statistics, a sample row built straight
+// in the results file's buffer with the texts of its numbers and result
+// columns kept by value, and the receiver that hands each record to a
+// layout's part.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "calibration/fit.h"
+#include "calibration/statistics.h"
+#include "layouts/fixed_text.h"
+#include "platform/text_streams.h"
+#include "reading/fields.h"
+#include "reading/records.h"
+#include "reading/run_settings.h"
+
+namespace calreg {
+
+// The report whose block a results layout writes, as its records told it.
+struct ResultsBlock {
+  ResultsBlock(const RunSettings& s, TextWriter& o) : settings(s), output(o) {}
+
+  const RunSettings& settings;
+  TextWriter& output;  // the results file
+  std::string report_path;
+  ReportHeader header;
+  CalibrationTable table;
+  CalibrationFit fit;
+  bool line_fitted = false;
+  CalibrationStatistics statistics;
+
+  // What the records of the report's head tell.
+  void begin(const ReportBegins& record);
+  void take_line(const LineRecord& record);
+};
+
+// A row of the sample table: a value that is not finite is one the reader
+// could not give; `kind` is what the absorbance field held. With --stats
+// the row gains the interval (none: n/a or empty) and the flag.
+struct SampleRow {
+  std::string_view name;
+  float absorbance = 0;
+  float concentration = 0;
+  ReadingKind kind = ReadingKind::number;
+  std::optional<double> uncertainty;
+  SampleFlag flag = SampleFlag::none;
+};
+
+// The row of a sample record: its absorbance as the row shows it.
+inline SampleRow sample_row(const SampleRecord& record) {
+  return SampleRow{record.name,           shown_value(record.absorbance), record.concentration,
+                   record.absorbance.kind, record.uncertainty,             record.flag};
+}
+
+namespace results_rows {
+
+// A text as "%s" writes it: up to its first NUL.
+inline std::string_view c_text(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
+
+// Spreadsheets read a doubled quote inside a quoted field as one quote.
+void append_quoted(std::string& out, std::string_view text);
+
+// A value at `precision` decimals in a field of `width`; one the reader
+// could not give (not finite) is "n/a" in the field, or nothing at all in
+// a field of width 0.
+char* write_value_field(char* out, double value, int width, int precision);
+void append_value(std::string& out, double value, int width, int precision);
+
+// Where the calibration does not fit what the calibration method of DIN
+// 32645 assumes: the notes under its limits.
+std::vector<std::string> statistics_notes(const ResultsBlock& block);
+
+// The text of one row, built in the same storage every time: a results
+// file may have millions of rows, and none of them needs an allocation.
+std::string& row_text();
+
+// How a layout writes a row's two numbers: the fields' widths, what
+// stands between them, and a key of its own for the kept texts.
+struct RowFormat {
+  int absorbance_width;
+  int concentration_width;
+  char separator;
+  std::uint8_t key;
+};
+
+// A layout's result columns of a row: the interval and the flag.
+using ResultColumnsWriter = char* (*)(char* out, const SampleRow& row, int precision);
+// A layout's name field of a row of any name, and what follows it.
+using NameAppender = void (*)(std::string& out, std::string_view name);
+
+// How a layout writes its rows: what stands around a plain name, the
+// numbers' format, the result columns, and the name of any other row.
+struct RowLayout {
+  std::string_view before_name;
+  std::string_view after_name;
+  RowFormat numbers;
+  ResultColumnsWriter result_columns;
+  NameAppender append_name;
+};
+
+// A row of any name, calibration point or sample, its line end LF.
+void append_row(std::string& out, const RunSettings& settings, std::string_view name,
+                float absorbance, float concentration, const RowLayout& layout);
+
+// A sample row, with --stats its result columns: for a plain name built
+// straight in the results file's buffer, the texts of its numbers and
+// columns kept by value.
+void write_sample_row(TextWriter& output, const RunSettings& settings, const SampleRow& row,
+                      const RowLayout& layout);
+
+// The sample columns a statistics block begins anew: those kept so far
+// belong to another calibration.
+void forget_kept_columns();
+
+}  // namespace results_rows
+
+// A results layout as a receiver of the records: its heading when the
+// report begins, a row for each calibration point, what follows the
+// standards once the line is known, the sample heading and rows, and the
+// end of the block (also of a report that could not be read). The parts
+// are the layout's own functions over its block.
+template <class Block, auto write_heading, auto write_standard_row, auto write_after_standards,
+          auto write_sample_heading, auto write_sample_row, auto write_end>
+class ResultsLayout : public ReportReceiver {
+ public:
+  template <class... Arguments>
+  explicit ResultsLayout(Arguments&&... arguments)
+      : block_(std::forward<Arguments>(arguments)...) {}
+
+  void report_begins(const ReportBegins& record) override {
+    block_.begin(record);
+    write_heading(block_);
+  }
+  void calibration_point(const CalibrationPointRecord& record) override {
+    write_standard_row(block_, record.name, shown_value(record.absorbance),
+                       shown_value(record.concentration));
+  }
+  void calibration_line(const LineRecord& record) override {
+    block_.take_line(record);
+    write_after_standards(block_);
+  }
+  void samples_begin(const SamplesBegin&) override { write_sample_heading(block_); }
+  void sample(const SampleRecord& record) override { write_sample_row(block_, sample_row(record)); }
+  void warning(const WarningRecord&) override {}
+  void report_ends(const ReportEnds&) override { write_end(block_); }
+  void report_not_read(const ReportNotRead& record) override {
+    block_.report_path = record.report_path;
+    write_end(block_);
+  }
+
+ private:
+  Block block_;
+};
+
+}  // namespace calreg

@@ -1,0 +1,76 @@
+// The tabular layout's rows: a calibration point's, and a sample's, which
+// may begin a page; and what follows the standards.
+#include "layouts/tabular.h"
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "calibration/statistics.h"
+#include "layouts/fixed_text.h"
+
+namespace calreg {
+
+using namespace results_rows;
+
+namespace tabular {
+
+namespace {
+
+void append_name(std::string& out, std::string_view name) {
+  out += c_text(name);
+  out += "\t\t";
+}
+
+// A tab, the interval as the concentration is written (or "n/a" in the
+// same field), then a tab and the flag when there is one. A concentration
+// shown as n/a has no interval either.
+char* write_result_columns(char* out, const SampleRow& row, int precision) {
+  *out++ = '\t';
+  if (row.uncertainty)
+    out = write_significant_field(out, *row.uncertainty, 11, precision);
+  else
+    out = write_value_field(out, std::numeric_limits<double>::quiet_NaN(), 11, 0);
+  std::string_view flag = flag_text(row.flag);
+  if (!flag.empty()) {
+    *out++ = '\t';
+    std::memcpy(out, flag.data(), flag.size());
+    out += flag.size();
+  }
+  return out;
+}
+
+// The name, two tabs, the absorbance in a field of 10 and the
+// concentration in one of 11.
+constexpr RowLayout kRowLayout{"", "\t\t", RowFormat{10, 11, '\t', 2}, write_result_columns,
+                               append_name};
+
+}  // namespace
+
+void write_standard_row(TabularBlock& block, std::string_view name, float absorbance,
+                        float concentration) {
+  std::string& out = row_text();
+  append_row(out, block.settings, name, absorbance, concentration, kRowLayout);
+  block.output.write(out);
+  count_lines(block, 1);
+}
+
+void write_sample_row(TabularBlock& block, const SampleRow& row) {
+  const RunSettings& settings = block.settings;
+  if (settings.paginate && block.page.line_count >= settings.page_length)
+    write_sample_heading(block);
+  results_rows::write_sample_row(block.output, settings, row, kRowLayout);
+  count_lines(block, 1);
+}
+
+void write_after_standards(TabularBlock& block) {
+  if (block.line_fitted)
+    write_equation_line(block);
+  else
+    write_no_line(block);
+  write_statistics_block(block);
+}
+
+}  // namespace tabular
+
+}  // namespace calreg
