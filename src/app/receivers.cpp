@@ -1,7 +1,6 @@
 #include "app/receivers.h"
 
 #include "app/review_page_file.h"
-
 #include "layouts/comma_separated.h"
 #include "layouts/console_warnings.h"
 #include "layouts/tabular.h"

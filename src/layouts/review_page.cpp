@@ -23,10 +23,6 @@ constexpr unsigned kWorkerThreads = 4;
 // The warnings a section lists; the count in the summary is of all.
 constexpr std::size_t kMaxListedWarnings = 100;
 
-float shown(const Reading& reading) {
-  return is_usable(reading.kind) ? reading.value : std::numeric_limits<float>::quiet_NaN();
-}
-
 // The name a report was found by: the last part of the path it was read by.
 std::string_view found_name(std::string_view path) {
   std::size_t cut = path.find_last_of("\\/");
@@ -53,6 +49,7 @@ ReviewPage::~ReviewPage() = default;
 void ReviewPage::run_begins(const RunBegins& record) {
   settings_->abs_precision = record.settings.abs_precision;
   settings_->conc_precision = record.settings.conc_precision;
+  run_settings_ = &record.settings;
   settings_->statistics = record.settings.statistics != 0;
   settings_->results_name = record.results_name;
   head_->started = record.started;
@@ -69,6 +66,9 @@ void ReviewPage::report_begins(const ReportBegins& record) {
   ReportDraft& draft = *draft_;
   const int number = head_->reports + 1;
   draft.reset();
+  // The picture is the one --plot draws, from the same records.
+  if (!draft.picture) draft.picture = std::make_unique<PictureLayout>(*run_settings_);
+  draft.picture->report_begins(record);
   draft.number = number;
   draft.name = found_name(record.report_path);
   draft.operator_name = record.header.operator_name;
@@ -85,9 +85,7 @@ void ReviewPage::calibration_point(const CalibrationPointRecord& record) {
   PointEntry& point = draft.points[static_cast<std::size_t>(record.index)];
   point = PointEntry{true, std::string(record.name), record.concentration, record.absorbance};
   draft.table.points[record.index] = {record.concentration.value, record.absorbance.value};
-  const bool unread = !is_usable(record.concentration.kind) || !is_usable(record.absorbance.kind);
-  draft.picture.add_standard(record.index, record.name, shown(record.absorbance),
-                             shown(record.concentration), unread);
+  draft.picture->calibration_point(record);
 }
 
 void ReviewPage::calibration_line(const LineRecord& record) {
@@ -102,7 +100,8 @@ void ReviewPage::calibration_line(const LineRecord& record) {
   if (record.statistics) draft.statistics = *record.statistics;
   draft.acceptance_told = record.acceptance != nullptr;
   if (record.acceptance) draft.acceptance = *record.acceptance;
-  top_concentration_ = top_concentration(draft.table);
+  top_concentration_ = top_concentration(record.table ? *record.table : draft.table);
+  draft.picture->calibration_line(record);
 }
 
 void ReviewPage::sample(const SampleRecord& record) {
@@ -114,9 +113,7 @@ void ReviewPage::sample(const SampleRecord& record) {
   if (draft.statistics_told)
     flag = sample_flag(draft.statistics, draft.line_fitted(), top_concentration_,
                        record.concentration, record.absorbance.kind);
-  draft.picture.add_sample(record.name, shown(record.absorbance), record.concentration,
-                           record.absorbance.kind,
-                           draft.picture.takes_more() ? flag : SampleFlag::none);
+  draft.picture->sample(record);
   ++draft.samples;
   if (flag != SampleFlag::none) ++draft.flagged;
   if (draft.samples <= kMaxTableSamples)
@@ -131,6 +128,11 @@ void ReviewPage::warning(const WarningRecord& record) {
 
 void ReviewPage::report_ends(const ReportEnds&) {
   if (report_open_) report_ended_ = true;
+}
+
+void ReviewPage::report_taken_back() {
+  report_open_ = false;
+  draft_->warnings.clear();
 }
 
 void ReviewPage::report_source(const ReportSource& record) {

@@ -44,6 +44,8 @@ class ReviewPage : public RunReceiver {
   void sample(const SampleRecord& record) override;
   void warning(const WarningRecord& record) override;
   void report_ends(const ReportEnds& record) override;
+  // A report taken back (its copy failed) ends the run: it is left out.
+  void report_taken_back() override;
   void report_source(const ReportSource& record) override;
   void run_ends(const RunEnds& record) override;
 
@@ -64,6 +66,9 @@ class ReviewPage : public RunReceiver {
   std::unique_ptr<review_page::ReportDraft> draft_;
   std::unique_ptr<review_page::PageSettings> settings_;
   std::unique_ptr<review_page::RunHead> head_;
+  // The run's settings, once its beginning is told.
+  const RunSettings* run_settings_ = &kNoSettings;
+  static inline const RunSettings kNoSettings{};
   std::unique_ptr<review_page::SectionWorkers> workers_;
   bool report_open_ = false;   // a report begun and not yet spooled
   bool report_ended_ = false;  // ...and its end was told

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@
 #include "calibration/acceptance.h"
 #include "calibration/fit.h"
 #include "calibration/statistics.h"
-#include "layouts/plot.h"
+#include "layouts/picture.h"
 #include "reading/records.h"
 
 namespace calreg::review_page {
@@ -68,7 +69,7 @@ struct ReportDraft {
   std::uint64_t flagged = 0;
   std::vector<SampleEntry> shown_samples;  // the first kMaxTableSamples
   std::vector<std::string> warnings;
-  PlotPoints picture;
+  std::unique_ptr<PictureLayout> picture;  // made with the first report
 
   bool line_fitted() const { return line_told && gap == LineGap::none; }
   // Empty for the next report, keeping the room of its samples, picture
@@ -106,7 +107,7 @@ void append_summary_row(std::string& out, const ReportDraft& report,
 // without the XML prolog, its clip paths named after the report so that
 // the pictures of one page keep apart. Empty when there is nothing to
 // draw, as --plot then writes none.
-std::string inline_picture(const ReportDraft& report, const PageSettings& settings);
+std::string inline_picture(const ReportDraft& report);
 
 // What the page writes of one report: its summary row and its section.
 struct RenderedReport {

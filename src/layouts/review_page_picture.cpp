@@ -42,17 +42,11 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-std::string inline_picture(const ReportDraft& report, const PageSettings& settings) {
-  if (report.picture.standard_count() == 0) return {};
-  PlotHeading heading;
-  heading.report_name = report.name;
-  heading.batch = report.batch;
-  heading.date = report.batch_date;
-  heading.abs_precision = settings.abs_precision;
-  heading.conc_precision = settings.conc_precision;
+std::string inline_picture(const ReportDraft& report) {
+  if (!report.picture || !report.picture->has_points()) return {};
   std::string svg;
   TextFile file(svg);
-  write_plot(file, report.picture, report.fit, report.line_fitted(), report.statistics, heading);
+  report.picture->write(file, report.name);
   // The prolog (declaration, comment, document type) belongs to a file of
   // its own; the element begins at "<svg".
   const std::size_t start = svg.find("<svg ");

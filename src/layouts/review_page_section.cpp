@@ -7,8 +7,7 @@
 
 #include "layouts/review_page_parts.h"
 #include "layouts/review_page_text.h"
-#include "layouts/writer.h"
-#include "layouts/writer_parts.h"
+#include "layouts/fixed_text.h"
 
 namespace calreg::review_page {
 
@@ -23,7 +22,7 @@ std::string float_text(float value) {
 
 std::string significant_text(double value, int precision) {
   char text[64];
-  return std::string(text, writer_parts::write_significant_field(text, value, 0, precision));
+  return std::string(text, write_significant_field(text, value, 0, precision));
 }
 
 std::string reading_text(const Reading& reading, int precision) {
@@ -213,7 +212,7 @@ void render_report(const ReportDraft& report, const PageSettings& settings, Rend
   out.row.clear();
   append_summary_row(out.row, report, settings);
   out.section.clear();
-  append_section(out.section, report, settings, inline_picture(report, settings));
+  append_section(out.section, report, settings, inline_picture(report));
 }
 
 }  // namespace calreg::review_page

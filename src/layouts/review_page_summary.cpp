@@ -31,7 +31,6 @@ void ReportDraft::reset() {
   samples = 0;
   flagged = 0;
   shown_samples.clear();
-  picture.clear();
 }
 
 Standing standing(const ReportDraft& report) {
