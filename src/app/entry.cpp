@@ -63,6 +63,7 @@ int program_entry(Host& host, const CountryInfo& country,
   host.write_console(ConsoleStream::error, banner());
   write_settings_summary(host, settings);
   warn_if_alpha_unused(host, settings);
+  warn_if_acceptance_unused(host, settings);
   warn_if_current_directory_named_elsewhere(host);
   warn_if_extension_suggests_other_layout(host, settings, output_name);
   warn_if_output_spells_long_option(host, given);

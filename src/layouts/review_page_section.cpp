@@ -29,6 +29,12 @@ std::string reading_text(const Reading& reading, int precision) {
   return is_usable(reading.kind) ? number_text(reading.value, precision) : "n/a";
 }
 
+// A deviation as the results file gives it, with its sign: "+1.77".
+std::string deviation_text(double deviation) {
+  std::string text = number_text(deviation, 2);
+  return text.front() == '-' ? text : "+" + text;
+}
+
 void append_header(std::string& out, const ReportDraft& report) {
   out += "<table class=\"fields\">\n";
   append_field(out, "Operator", report.operator_name);
@@ -60,7 +66,7 @@ void append_standards(std::string& out, const ReportDraft& report, const PageSet
     if (checked) {
       const StandardCheck& check = report.acceptance.points[i];
       append_cell(out, number_text(check.back_calculated, settings.conc_precision), "num");
-      append_cell(out, check.deviation ? number_text(*check.deviation, 2) : "n/a", "num");
+      append_cell(out, check.deviation ? deviation_text(*check.deviation) : "n/a", "num");
     }
     out += "</tr>\n";
   }

@@ -112,7 +112,12 @@ TEST_F(ReviewPageRunTest, TheExamplesPageOpensInChromiumWithItsSummaryAndFlags) 
                      "href=\"#report-2\">PB1003.TXT</a>"),
             std::string::npos);
   EXPECT_NE(dom.find("<a href=\"#report-3\">ZN1105.TXT</a>"), std::string::npos);
-  EXPECT_EQ(count_of(dom, "<td class=\"verdict"), 3u);
+  EXPECT_EQ(count_of(dom, "<td class=\"verdict\">PASS</td>"), 3u);
+  // CU0924's standards read back through its line, as the results give them.
+  for (const char* deviation : {"+1.77", "+1.02", "+0.56", "-0.20"})
+    EXPECT_NE(dom.find(std::string("<td class=\"num\">") + deviation + "</td>"),
+              std::string::npos)
+        << deviation;
   // Three sections, each with its picture, and flags as a mark and a text.
   EXPECT_EQ(count_of(dom, "<section class=\"report"), 3u);
   EXPECT_EQ(count_of(dom, "<svg "), 3u);
@@ -126,6 +131,12 @@ TEST_F(ReviewPageRunTest, TheExamplesPageOpensInChromiumWithItsSummaryAndFlags) 
 TEST_F(ReviewPageRunTest, AFailedCalibrationStandsOutAndHostileNamesStayText) {
   write_host_file(dir / "CU0924.TXT", read_example("CU0924.TXT"));
   write_host_file(dir / "EVIL.TXT", kHostileReport);
+  // DIN 38402-51's iron: r and the third standard fail the acceptance.
+  write_host_file(dir / "FE.TXT",
+                  "OPERATOR             Ann\nSAMPLE\nBLANK       0                 0\n"
+                  "STANDARD 1  4                 0.399\nSTANDARD 2  8                 0.796\n"
+                  "STANDARD 3  14                1.377\nSTANDARD 4  20                1.654\n"
+                  "SAMPLE\n-\nW1                            0.5\n");
   RunResult r = run({"--stats", "--html=review.html", "*.TXT", "R&'S.REP"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(fs::exists(dir / "review.html"));
@@ -148,7 +159,12 @@ TEST_F(ReviewPageRunTest, AFailedCalibrationStandsOutAndHostileNamesStayText) {
       << dom;
   EXPECT_NE(dom.find("<section class=\"report failed\" id=\"report-2\">\n<details open=\"\">"),
             std::string::npos);
-  EXPECT_NE(dom.find("2 reports: 1 failed, 0 warned, 1 OK"), std::string::npos);
+  EXPECT_NE(dom.find("<tr class=\"failed\"><td class=\"standing\">\u2716 FAILED</td><td><a "
+                     "href=\"#report-3\">FE.TXT</a>"),
+            std::string::npos);
+  EXPECT_EQ(count_of(dom, "<td class=\"verdict fail\">FAIL</td>"), 1u);
+  EXPECT_NE(dom.find("<td class=\"num\">+10.50</td>"), std::string::npos);
+  EXPECT_NE(dom.find("3 reports: 2 failed, 0 warned, 1 OK"), std::string::npos);
   if (!have("identify")) GTEST_SKIP() << "identify is missing (imagemagick)";
   EXPECT_GT(screenshot_colours("review.html"), 16);
 }

@@ -178,7 +178,7 @@ TEST_F(ReviewPageTest, TheSummaryComesFirstAndTellsHowEachReportStands) {
   EXPECT_EQ(count_of(text, "<td class=\"verdict\">n/a</td>"), 3u);
   // The back-calculated standards and the verdict's line, where judged.
   EXPECT_EQ(count_of(text, "<th>Back-calc. (mg/L)</th><th>Dev. (%)</th>"), 1u);
-  EXPECT_NE(text.find("<td class=\"num\">10.50</td>"), std::string::npos);
+  EXPECT_NE(text.find("<td class=\"num\">+10.50</td>"), std::string::npos);
   EXPECT_NE(text.find("<th scope=\"row\">Line</th><td>none: "), std::string::npos);
   // The filter that shows failed and warned reports alone works without
   // a script.
