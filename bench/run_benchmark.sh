@@ -151,6 +151,10 @@ run_round() {
 	run_timed many_no_tmp "$work/many" env -u TEMP -u TMP \
 	    "$calreg" '*.TXT' "$out/MN.REP"
 	run_timed io_floor "$work/large" sh -c "$io_floor_command"
+	run_timed large_long "$work/large" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --long LARGE.TXT "$out/LL.CSV"
+	run_timed many_long "$work/many" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --long '*.TXT' "$out/ML.CSV"
 }
 
 # The I/O floor of the large tabular run: the bytes CALREG must move
@@ -282,6 +286,12 @@ r_cat1=$(ratio many_tmp cat_many)
 r_cat2=$(ratio many_no_tmp cat_many)
 row many_tmp "cat x$r_cat1" "cat<=6 $(verdict "$r_cat1" 6)"
 row many_no_tmp "cat x$r_cat2" "cat<=4 $(verdict "$r_cat2" 4)"
+# The long table against the plain run of the same reports.
+r_long=$(ratio large_long large_tabular)
+r_many_long=$(ratio many_long many_tmp)
+row large_long "plain x$r_long csv x$(ratio large_long large_csv)" \
+    "plain<=1.5 $(verdict "$r_long" 1.5)"
+row many_long "plain x$r_many_long" "plain<=1.5 $(verdict "$r_many_long" 1.5)"
 # The review page of the 10,000 reports against the plain run.
 r_html=$(ratio many_html many_tmp)
 rss_html=$(peak_rss many_html)

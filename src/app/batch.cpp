@@ -178,7 +178,7 @@ bool next_report(Host& host, SearchRecord& record, bool first,
 }
 
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
-                    const PictureLayout* picture, TextWriter& output,
+                    const RunReceivers& receivers, TextWriter& output,
                     const std::string& report_pattern, const std::string& output_name,
                     const FileIdentity& written, ReviewPageFile* page);
 
@@ -209,7 +209,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   if (page) page->begin(settings, arguments, output_name);
   int found = 0;
   try {
-    found = process_reports(host, settings, state, receivers.picture(), output, report_pattern,
+    found = process_reports(host, settings, state, receivers, output, report_pattern,
                             output_name, written, page.get());
   } catch (const UserBreak&) {
     remove_on_the_way_out(copy);
@@ -233,9 +233,10 @@ namespace {
 // Every report the pattern finds, one block each (and its picture), then
 // the results file closed: 1 when one was found.
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
-                    const PictureLayout* picture, TextWriter& output,
+                    const RunReceivers& receivers, TextWriter& output,
                     const std::string& report_pattern, const std::string& output_name,
                     const FileIdentity& written, ReviewPageFile* page) {
+  const PictureLayout* picture = receivers.picture();
   const std::string prefix = directory_prefix(report_pattern);
   RunPictures pictures(output_name, written);
   bool pictures_written = true;
@@ -268,6 +269,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   // only a file this run made goes (a printer still gets its form feed).
   const bool keep_as_it_was =
       !found_flag && !is_printer_name(output_name) && !output.file()->created();
+  if (found_flag) receivers.finish_results();
   if (found_flag) output.discard_old_content();
   if (settings.paginate && !keep_as_it_was) output.put('\f');
   int error = host.error_number();

@@ -32,7 +32,10 @@ void warn_if_extension_suggests_other_layout(Host& host, const RunSettings& sett
   if (!equal_ignoring_case(output.extension, other)) return;
   const std::string name = printable_name(output.name + output.extension);
   host.write_console(ConsoleStream::error,
-                     settings.csv_output
+                     settings.long_table
+                         ? name + " gets the long table: leave out --long for the tabular "
+                                  "report.\n"
+                     : settings.csv_output
                          ? name + " gets the comma-separated layout: leave out /C for the "
                                   "tabular report.\n"
                          : name + " gets the tabular layout: use /C for comma-separated "
@@ -64,6 +67,7 @@ int program_entry(Host& host, const CountryInfo& country,
   write_settings_summary(host, settings);
   warn_if_alpha_unused(host, settings);
   warn_if_acceptance_unused(host, settings);
+  settle_long_table(host, settings);
   warn_if_current_directory_named_elsewhere(host);
   warn_if_extension_suggests_other_layout(host, settings, output_name);
   warn_if_output_spells_long_option(host, given);

@@ -101,6 +101,12 @@ bool take_acceptance_limit(Host& host, std::string_view argument, RunSettings& s
   return true;
 }
 
+// --long is the comma-separated layout as one table: it implies /C.
+void take_long(RunSettings& settings) {
+  settings.long_table = true;
+  settings.csv_output = 1;
+}
+
 // --html, or --html=FILE with the page's host path.
 void take_html(Host& host, std::string_view argument, RunSettings& settings) {
   settings.html = true;
@@ -121,6 +127,8 @@ bool take_long_option(Host& host, std::string_view argument, RunSettings& settin
     settings.statistics = 1;
   } else if (argument == "--plot") {
     settings.plot = 1;
+  } else if (argument == "--long") {
+    take_long(settings);
   } else if (argument.substr(0, kAlpha.size()) == kAlpha &&
              (argument.size() == kAlpha.size() || argument[kAlpha.size()] == '=')) {
     take_alpha(host, argument, settings);
@@ -147,6 +155,8 @@ std::string long_options_help() {
          "\t\tread back through the line, 0 < P <= 100. The default is 10.\n"
          "  --plot\tAn SVG picture of each report's calibration, named after\n"
          "\t\tthe report, beside the results file.\n"
+         "  --long\tComma-separated values as one table: a header row, then\n"
+         "\t\tone row per sample of every report (implies /C).\n"
          "  --html[=FILE]\tA review page of the whole run, an HTML file named\n"
          "\t\tafter the results file (or FILE), beside it.\n"
          "  --help\tThis text, on the standard output.\n"
@@ -192,6 +202,13 @@ void warn_if_acceptance_unused(Host& host, const RunSettings& settings) {
   const char* verb = settings.min_r_given && settings.max_deviation_given ? " have" : " has";
   host.write_console(ConsoleStream::error, "\a\t   >>> WARNING: " + options + verb +
                                                " no effect without --stats!\n");
+}
+
+void settle_long_table(Host& host, RunSettings& settings) {
+  if (!settings.long_table || !settings.paginate) return;
+  host.write_console(ConsoleStream::error,
+                     "\a\t   >>> WARNING: /F has no effect with --long!\n");
+  settings.paginate = 0;
 }
 
 }  // namespace calreg

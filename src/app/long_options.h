@@ -21,6 +21,9 @@ void warn_if_alpha_unused(Host& host, const RunSettings& settings);
 
 // A warning when --min-r or --max-deviation was given without --stats.
 void warn_if_acceptance_unused(Host& host, const RunSettings& settings);
+// --long has no pages: a /F given with it is told to have no effect, and
+// dropped.
+void settle_long_table(Host& host, RunSettings& settings);
 
 // The short list of the long options that --help adds to the usage.
 std::string long_options_help();

@@ -3,6 +3,7 @@
 #include "app/review_page_file.h"
 #include "layouts/comma_separated.h"
 #include "layouts/console_warnings.h"
+#include "layouts/long_table.h"
 #include "layouts/tabular.h"
 
 namespace calreg {
@@ -10,7 +11,9 @@ namespace calreg {
 RunReceivers::RunReceivers(Host& host, const RunSettings& settings, const CountryInfo& country,
                            TextWriter& results, ReviewPageFile* page) {
   add<ConsoleWarnings>(host);
-  if (settings.csv_output)
+  if (settings.long_table)
+    long_table_ = add<LongTable>(results, settings, host);
+  else if (settings.csv_output)
     add<CommaSeparatedLayout>(settings, results);
   else
     add<TabularLayout>(host, settings, country, results);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/country.h"
+#include "layouts/long_table.h"
 #include "layouts/picture.h"
 #include "platform/host.h"
 #include "platform/text_streams.h"
@@ -33,6 +34,11 @@ class RunReceivers {
   const ReceiverList& list() const { return list_; }
   // With --plot, the picture of the report just told; null without.
   const PictureLayout* picture() const { return picture_; }
+  // The end of a run that found reports, before the results file closes:
+  // with --long, the table's header row when no report wrote it.
+  void finish_results() const {
+    if (long_table_) long_table_->finish();
+  }
 
  private:
   template <class Receiver, class... Arguments>
@@ -47,6 +53,7 @@ class RunReceivers {
   std::vector<std::unique_ptr<ReportReceiver>> owned_;
   ReceiverList list_;
   PictureLayout* picture_ = nullptr;
+  LongTable* long_table_ = nullptr;
 };
 
 }  // namespace calreg

@@ -10,6 +10,7 @@
 
 #include "app/file_names.h"
 #include "console/fatal.h"
+#include "layouts/long_table.h"
 #include "layouts/plot.h"
 #include "layouts/review_page.h"
 #include "layouts/tabular.h"
@@ -26,11 +27,15 @@ constexpr std::size_t kLineChars = 255;
 constexpr std::string_view kSectionKey = "SAMPLE";
 
 // What every results file begins with, tabular (after an optional form
-// feed and the centring blanks) or comma-separated.
+// feed and the centring blanks) or comma-separated, or the long table's
+// header row.
 constexpr std::string_view kCsvHeading = "\"Standard\",\"Abs\",\"Conc\"\r\n";
 
 bool begins_as_results(std::string_view start) {
   if (start.substr(0, kCsvHeading.size()) == kCsvHeading) return true;
+  if (start.starts_with(kLongTableHeader) &&
+      start.substr(kLongTableHeader.size()).starts_with("\r\n"))
+    return true;
   if (!start.empty() && start[0] == '\f') start.remove_prefix(1);
   std::size_t text = start.find_first_not_of(' ');
   if (text == std::string_view::npos) return false;

@@ -218,6 +218,7 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
   line.statistics = statistics ? &state.statistics : nullptr;
   line.table = &state.table;
   line.acceptance = state.settings.statistics ? &state.acceptance : nullptr;
+  line.unit = scan.unit;
   tell(state, [&](ReportReceiver& receiver) { receiver.calibration_line(line); });
   SampleTable samples;
   if (find_sample_section(copy)) samples = read_samples(state, copy, warnings);

@@ -239,5 +239,45 @@ TEST_F(LongOptionsTest, ASwitchSpellingALongOptionSaysWhatWasMeant) {
   EXPECT_EQ(host.err, "");
 }
 
+// --long is the comma-separated layout as one table: it implies /C (and
+// with it the .CSV extension), in any order and beside /C itself; a /F
+// given with it is told and dropped, and a printer gets no pages either.
+TEST_F(LongOptionsTest, LongImpliesTheCommaSeparatedLayoutWithoutPages) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--long", "batch7"}, {"batch7", "--long", "/C"},
+        {"/c", "batch7", "--long"}}) {
+    settings = RunSettings{};
+    ASSERT_EQ(parse(args), 1);
+    EXPECT_TRUE(settings.long_table);
+    EXPECT_EQ(settings.csv_output, 1);
+    EXPECT_EQ(output, "C:\\WORK\\BATCH7.CSV");
+  }
+  settings = RunSettings{};
+  ASSERT_EQ(parse({"--long", "batch7", "out.rep"}), 1);
+  EXPECT_EQ(output, "C:\\WORK\\OUT.REP");
+
+  settings = RunSettings{};
+  ASSERT_EQ(parse({"--long", "batch7", "prn"}), 1);
+  EXPECT_EQ(settings.paginate, 0);
+  host.err.clear();
+  settle_long_table(host, settings);
+  EXPECT_EQ(host.err, "");
+
+  settings = RunSettings{};
+  ASSERT_EQ(parse({"--long", "/F", "batch7"}), 1);
+  EXPECT_EQ(settings.paginate, 1);
+  settle_long_table(host, settings);
+  EXPECT_EQ(host.err, "\a\t   >>> WARNING: /F has no effect with --long!\n");
+  EXPECT_EQ(settings.paginate, 0);
+
+  settings = RunSettings{};
+  ASSERT_EQ(parse({"/F", "batch7"}), 1);
+  host.err.clear();
+  settle_long_table(host, settings);
+  EXPECT_EQ(host.err, "");
+  EXPECT_EQ(settings.paginate, 1);
+  EXPECT_FALSE(settings.long_table);
+}
+
 }  // namespace
 }  // namespace calreg
