@@ -140,9 +140,13 @@ run_round() {
 	    "$calreg" /F LARGE.TXT "$out/LF.REP"
 	run_timed large_stats "$work/large" env -u TEMP TMP="$work/tmp" \
 	    "$calreg" --stats --plot LARGE.TXT "$out/LS.REP"
+	run_timed large_json "$work/large" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --json LARGE.TXT "$out/LJ.REP"
 	run_timed cat_many "$work/many" sh -c 'cat -- *.TXT | cat > /dev/null'
 	run_timed many_tmp "$work/many" env -u TEMP TMP="$work/tmp" \
 	    "$calreg" '*.TXT' "$out/MT.REP"
+	run_timed many_json "$work/many" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --json '*.TXT' "$out/MJ.REP"
 	# Beside the plain run it is measured against, not behind the I/O
 	# floor's writes, whose writeback it would wait for.
 	run_timed many_html "$work/many" env -u TEMP TMP="$work/tmp" \
@@ -286,6 +290,17 @@ r_cat1=$(ratio many_tmp cat_many)
 r_cat2=$(ratio many_no_tmp cat_many)
 row many_tmp "cat x$r_cat1" "cat<=6 $(verdict "$r_cat1" 6)"
 row many_no_tmp "cat x$r_cat2" "cat<=4 $(verdict "$r_cat2" 4)"
+# The JSON document beside the results: at most 1.5 times the plain run,
+# the peak RSS within 1 MiB of it.
+json_row() {
+	local name=$1 plain=$2 r rss_verdict=ok
+	r=$(ratio "$name" "$plain")
+	[ "$(peak_rss "$name")" = - ] ||
+	    [ "$(peak_rss "$name")" -le $(($(peak_rss "$plain") + 1024)) ] || rss_verdict=MISSED
+	row "$name" "plain x$r" "plain<=1.5 $(verdict "$r" 1.5), rss<=plain+1MiB $rss_verdict"
+}
+json_row large_json large_tabular
+json_row many_json many_tmp
 # The long table against the plain run of the same reports.
 r_long=$(ratio large_long large_tabular)
 r_many_long=$(ratio many_long many_tmp)
@@ -318,6 +333,14 @@ else
 	cat "$work/digests.diff" >&2
 	status=1
 fi
+
+# --json leaves the results as they are.
+for pair in LT.REP:LJ.REP MT.REP:MJ.REP; do
+	if ! cmp -s <(masked "$out/${pair%%:*}") <(masked "$out/${pair#*:}"); then
+		echo "WITH --json THE RESULTS DIFFER: ${pair#*:}" >&2
+		status=1
+	fi
+done
 
 if [ -n "$reference" ]; then
 	compare_with_reference || status=1

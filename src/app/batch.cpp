@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "app/file_names.h"
+#include "app/json_output.h"
 #include "app/picture.h"
 #include "app/receivers.h"
 #include "app/report_guard.h"
 #include "app/review_page_file.h"
+#include "app/run_recorder.h"
 #include "console/fatal.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
@@ -180,7 +182,23 @@ bool next_report(Host& host, SearchRecord& record, bool first,
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
                     const RunReceivers& receivers, TextWriter& output,
                     const std::string& report_pattern, const std::string& output_name,
-                    const FileIdentity& written, ReviewPageFile* page);
+                    const FileIdentity& written, RunRecorder& recorder);
+
+// The run's own records told however it ends, and the documents that
+// cover the whole run given their names, before the exit: false when one
+// could not be written. The error number stays the run's. A run that found
+// no report leaves the documents at their names as they were, as it
+// leaves the results file.
+bool end_run(Host& host, RunRecorder& recorder, JsonOutput* json, ReviewPageFile* page,
+             int status, std::string_view error, bool interrupted, const FileIdentity& written,
+             bool found = true) {
+  const int error_number = host.error_number();
+  recorder.end(status, error, interrupted, &written);
+  bool ok = !json || json->finish(found);
+  ok = (!page || page->finish(found)) && ok;
+  host.set_error_number(error_number);
+  return ok;
+}
 
 }  // namespace
 
@@ -189,8 +207,19 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
               bool names_may_be_expanded, const std::vector<std::string>& arguments) {
   refuse_report_as_output(host, output_name, names_may_be_expanded);
   refuse_report_as_results(host, report_pattern, output_name);
-  const std::string page_name = settings.html ? review_page_name(host, settings, output_name) : "";
-  if (settings.html) refuse_review_page_name(host, page_name, output_name);
+  // The outputs that cover the whole run; their files are made before the
+  // results file is touched.
+  std::unique_ptr<JsonOutput> json;
+  if (settings.json) json = std::make_unique<JsonOutput>(host, settings, output_name);
+  std::unique_ptr<ReviewPageFile> page;
+  if (settings.html) {
+    const std::string page_name = review_page_name(host, settings, output_name);
+    refuse_review_page_name(host, page_name, output_name);
+    page = std::make_unique<ReviewPageFile>(host, page_name);
+  }
+  RunReceiverList run_receivers;
+  if (json) run_receivers.push_back(&json->document());
+  if (page) run_receivers.push_back(&page->receiver());
   std::unique_ptr<File> file = host.create(output_name);
   if (!file) refuse_output(host, output_name);
   const FileIdentity written = file->identity();
@@ -200,32 +229,40 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
                      "\nProcessing " + printable_name(report_pattern) + " ...\n\n");
 
   AnalysisState state(host, settings, output);
-  std::unique_ptr<ReviewPageFile> page;
-  if (settings.html) page = std::make_unique<ReviewPageFile>(host, page_name);
-  const RunReceivers receivers(host, settings, country, output, page.get());
+  const RunReceivers receivers(host, settings, country, output, run_receivers);
   state.receivers = &receivers.list();
   WorkingCopy copy(host);
+  copy.take_digests(!run_receivers.empty());
   state.working_copy = &copy;
-  if (page) page->begin(settings, arguments, output_name);
+  RunRecorder recorder(host, run_receivers);
+  recorder.begin(arguments, settings, output_name);
   int found = 0;
   try {
     found = process_reports(host, settings, state, receivers, output, report_pattern,
-                            output_name, written, page.get());
+                            output_name, written, recorder);
   } catch (const UserBreak&) {
     remove_on_the_way_out(copy);
     write_out_at_break(host, output, state, output_name, written);
-    if (page) page->end(1, {}, true);
+    end_run(host, recorder, json.get(), page.get(), 1, kBreakMessage, true, written);
     throw;
   } catch (const ProcessExit& exit) {
     remove_on_the_way_out(copy);
-    if (page) page->end(exit.status, "a fatal error, told on the console", false);
+    end_run(host, recorder, json.get(), page.get(), exit.status, fatal_message(), false, written);
     throw;
   } catch (...) {
     remove_on_the_way_out(copy);
     throw;
   }
-  if (page && !page->end(found ? 0 : 1, {}, false)) throw ProcessExit{1};
+  const std::string missing =
+      found ? std::string() : nothing_found_message(host, report_pattern);
+  if (!end_run(host, recorder, json.get(), page.get(), found ? 0 : 1, missing, false, written, found != 0) &&
+      found)
+    throw ProcessExit{1};
   return found;
+}
+
+std::string nothing_found_message(Host& host, const std::string& report_pattern) {
+  return printable_name(report_pattern) + ": " + host.error_text(host.error_number());
 }
 
 namespace {
@@ -235,7 +272,7 @@ namespace {
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
                     const RunReceivers& receivers, TextWriter& output,
                     const std::string& report_pattern, const std::string& output_name,
-                    const FileIdentity& written, ReviewPageFile* page) {
+                    const FileIdentity& written, RunRecorder& recorder) {
   const PictureLayout* picture = receivers.picture();
   const std::string prefix = directory_prefix(report_pattern);
   RunPictures pictures(output_name, written);
@@ -256,7 +293,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
       throw;
     }
     if (output.failed()) disk_full(host, output, output_name, written);
-    if (page) page->report_read(state.report_path);
+    recorder.report_read(state.report_path, *state.working_copy);
     if (picture && !pictures.write(host, *picture, record.current)) pictures_written = false;
     found = next_report(host, record, false, report_pattern, written, pictures);
     if (!found && record.error != 0) search_failed(host, output, output_name, written,
@@ -283,11 +320,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   if (!output.close() && !keep_as_it_was) disk_full(host, output, output_name, written);
   host.set_error_number(error);
   // A picture that could not be written fails the run, so scripts notice.
-  if (!pictures_written) {
-    // Every report is done: the page says so, and the run still fails.
-    if (page) page->end(1, {}, false);
-    throw ProcessExit{1};
-  }
+  if (!pictures_written) throw ProcessExit{1};
   return found_flag;
 }
 

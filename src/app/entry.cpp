@@ -3,6 +3,7 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/file_names.h"
+#include "app/json_output.h"
 #include "app/long_options.h"
 #include "platform/dos_path.h"
 
@@ -63,6 +64,7 @@ int program_entry(Host& host, const CountryInfo& country,
   GivenNames given;
   if (!parse_command_line(host, arguments, settings, report_pattern, output_name, &given))
     return 1;
+  route_console_for_json(host, settings);
   host.write_console(ConsoleStream::error, banner());
   write_settings_summary(host, settings);
   warn_if_alpha_unused(host, settings);
@@ -78,8 +80,7 @@ int program_entry(Host& host, const CountryInfo& country,
                 arguments))
     return 0;
   host.write_console(ConsoleStream::error,
-                     "\n\a" + printable_name(report_pattern) + ": " +
-                         host.error_text(host.error_number()) + "\n");
+                     "\n\a" + nothing_found_message(host, report_pattern) + "\n");
   write_long_option_hint(host, given.report_argument);
   return 1;
 }

@@ -56,6 +56,26 @@ void take_alpha(Host& host, std::string_view argument, RunSettings& settings) {
   settings.alpha_given = true;
 }
 
+constexpr std::string_view kJson = "--json";
+
+bool is_json_option(std::string_view argument) {
+  return argument.substr(0, kJson.size()) == kJson &&
+         (argument.size() == kJson.size() || argument[kJson.size()] == '=');
+}
+
+// --json names the document after the results file; --json=FILE names it
+// (a host path as given), --json=- is the standard output.
+void take_json(Host& host, std::string_view argument, RunSettings& settings) {
+  settings.json = true;
+  settings.json_path.clear();
+  if (argument.size() == kJson.size()) return;
+  std::string_view path = argument.substr(kJson.size() + 1);
+  if (path.empty())
+    fatal_error(host, "--json= needs a file name (or - for the standard output), as in "
+                      "--json=batch7.json.");
+  settings.json_path = path;
+}
+
 // The acceptance limits: a decimal number in (0, largest], as --alpha is.
 struct AcceptanceLimit {
   std::string_view option;  // "--min-r"
@@ -132,6 +152,8 @@ bool take_long_option(Host& host, std::string_view argument, RunSettings& settin
   } else if (argument.substr(0, kAlpha.size()) == kAlpha &&
              (argument.size() == kAlpha.size() || argument[kAlpha.size()] == '=')) {
     take_alpha(host, argument, settings);
+  } else if (is_json_option(argument)) {
+    take_json(host, argument, settings);
   } else if (take_acceptance_limit(host, argument, settings)) {
   } else if (names_option(argument, kHtml)) {
     take_html(host, argument, settings);
@@ -155,6 +177,8 @@ std::string long_options_help() {
          "\t\tread back through the line, 0 < P <= 100. The default is 10.\n"
          "  --plot\tAn SVG picture of each report's calibration, named after\n"
          "\t\tthe report, beside the results file.\n"
+         "  --json[=FILE]\tThe whole run as one JSON document, named after the\n"
+         "\t\tresults file with .JSON, or FILE (- the standard output).\n"
          "  --long\tComma-separated values as one table: a header row, then\n"
          "\t\tone row per sample of every report (implies /C).\n"
          "  --html[=FILE]\tA review page of the whole run, an HTML file named\n"
@@ -172,10 +196,10 @@ std::string long_option_meant(std::string_view argument) {
     word = word.substr(0, equals);
   }
   for (std::string_view name :
-       {"stats", "plot", "alpha", "min-r", "max-deviation", "html", "help", "version"}) {
+       {"stats", "plot", "alpha", "min-r", "max-deviation", "json", "html", "help", "version"}) {
     if (!equal_ignoring_case(word, name)) continue;
-    const bool takes_value =
-        name == "alpha" || name == "min-r" || name == "max-deviation" || name == "html";
+    const bool takes_value = name == "alpha" || name == "min-r" || name == "max-deviation" ||
+                             name == "json" || name == "html";
     if (!value.empty() && !takes_value) return {};
     return "--" + std::string(name) + std::string(value);
   }

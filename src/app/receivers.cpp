@@ -1,6 +1,5 @@
 #include "app/receivers.h"
 
-#include "app/review_page_file.h"
 #include "layouts/comma_separated.h"
 #include "layouts/console_warnings.h"
 #include "layouts/long_table.h"
@@ -9,7 +8,7 @@
 namespace calreg {
 
 RunReceivers::RunReceivers(Host& host, const RunSettings& settings, const CountryInfo& country,
-                           TextWriter& results, ReviewPageFile* page) {
+                           TextWriter& results, const std::vector<RunReceiver*>& whole_run) {
   add<ConsoleWarnings>(host);
   if (settings.long_table)
     long_table_ = add<LongTable>(results, settings, host);
@@ -18,7 +17,7 @@ RunReceivers::RunReceivers(Host& host, const RunSettings& settings, const Countr
   else
     add<TabularLayout>(host, settings, country, results);
   if (settings.plot) picture_ = add<PictureLayout>(settings);
-  if (page) list_.push_back(&page->receiver());
+  for (RunReceiver* receiver : whole_run) list_.push_back(receiver);
 }
 
 }  // namespace calreg

@@ -14,19 +14,18 @@
 #include "platform/host.h"
 #include "platform/text_streams.h"
 #include "reading/records.h"
+#include "reading/run_records.h"
 #include "reading/run_settings.h"
 
 namespace calreg {
 
-class ReviewPageFile;
-
 class RunReceivers {
  public:
   // `results`: the run's results file, which the results layouts write.
-  // `page`: with --html, the review page's file, whose receiver is told
-  // too.
+  // `whole_run`: the outputs that cover the whole run, made before the
+  // results file is touched; told each report's records after the others.
   RunReceivers(Host& host, const RunSettings& settings, const CountryInfo& country,
-               TextWriter& results, ReviewPageFile* page = nullptr);
+               TextWriter& results, const std::vector<RunReceiver*>& whole_run = {});
   RunReceivers(const RunReceivers&) = delete;
   RunReceivers& operator=(const RunReceivers&) = delete;
 

@@ -10,6 +10,7 @@
 
 #include "app/file_names.h"
 #include "console/fatal.h"
+#include "layouts/json_document.h"
 #include "layouts/long_table.h"
 #include "layouts/plot.h"
 #include "layouts/review_page.h"
@@ -123,6 +124,11 @@ OutputContent examine_output(Host& host, const std::string& name) {
       host.set_error_number(error);
       return OutputContent::picture;
     }
+    if (first && start.starts_with(kDocumentOpening)) {
+      file->close();
+      host.set_error_number(error);
+      return OutputContent::document;
+    }
     // An earlier results file or review page holds no report.
     if (first && (begins_as_results(start) || start.starts_with(kReviewPageOpening))) break;
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.get());
@@ -141,7 +147,8 @@ void refuse_report_as_output(Host& host, const std::string& output_name,
                              bool names_may_be_expanded) {
   switch (examine_output(host, output_name)) {
     case OutputContent::no_report:
-    case OutputContent::picture: return;
+    case OutputContent::picture:
+    case OutputContent::document: return;
     case OutputContent::report: refuse_as_report(host, output_name, names_may_be_expanded);
     case OutputContent::unreadable: fatal_file_error(host, output_name);
   }

@@ -1,7 +1,6 @@
 #include "app/review_page_file.h"
 
 #include <cerrno>
-#include <cstdio>
 
 #include "app/file_names.h"
 #include "app/report_guard.h"
@@ -63,6 +62,7 @@ void refuse_review_page_name(Host& host, const std::string& name, const std::str
                             host.error_text(host.error_number()) + "!");
     case OutputContent::no_report:
     case OutputContent::picture:
+    case OutputContent::document:
       break;
   }
 }
@@ -110,38 +110,13 @@ void ReviewPageFile::remove_temporaries() {
   }
 }
 
-std::string ReviewPageFile::now() {
-  const LocalTime time = host_.local_time();
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", time.year, time.month,
-                time.day, time.hour, time.minute, time.second);
-  return text;
-}
-
-void ReviewPageFile::begin(const RunSettings& settings, const std::vector<std::string>& arguments,
-                           const std::string& output_name) {
-  const std::string started = now();
-  const RunBegins record{arguments, settings, started, {}, {}, {}, {}, output_name,
-                         is_printer_name(output_name) != 0};
-  page_->run_begins(record);
-}
-
-void ReviewPageFile::report_read(const std::string& report_path) {
-  ReportSource record;
-  record.name = report_path;
-  page_->report_source(record);
-}
-
-bool ReviewPageFile::end(int status, std::string_view error, bool interrupted) {
+bool ReviewPageFile::finish(bool found) {
   if (ended_) return written_;
   ended_ = true;
-  const std::string finished = now();
-  RunEnds record;
-  record.finished = finished;
-  record.status = status;
-  record.error = error;
-  record.interrupted = interrupted;
-  page_->run_ends(record);
+  if (!found) {
+    remove_temporaries();
+    return written_ = true;
+  }
   written_ = complete();
   return written_;
 }

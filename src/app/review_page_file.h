@@ -38,19 +38,15 @@ class ReviewPageFile {
 
   ReviewPage& receiver() { return *page_; }
 
-  // The run's own records, told by the batch run.
-  void begin(const RunSettings& settings, const std::vector<std::string>& arguments,
-             const std::string& output_name);
-  void report_read(const std::string& report_path);
-  // The run's end told, then the page closed and given its name, and a
+  // Once the run's end is told: the page closed and given its name, and a
   // console line names it. False after a warning when it is not written.
+  // A run that found no report leaves the name as it was (`found` false).
   // Only the first call counts.
-  bool end(int status, std::string_view error, bool interrupted);
+  bool finish(bool found = true);
 
  private:
   bool complete();
   void remove_temporaries();
-  std::string now();
 
   Host& host_;
   std::string name_;

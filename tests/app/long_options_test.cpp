@@ -65,6 +65,32 @@ TEST_F(LongOptionsTest, AlphaErrorsNameTheOptionAndTheRange) {
   }
 }
 
+// --json names the document after the results file, --json=FILE as
+// given (a host path, case and length kept), the last one counting;
+// --json= names nothing.
+TEST_F(LongOptionsTest, JsonTakesAFileNameAsGiven) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--json", ""},
+      {"--json=-", "-"},
+      {"--json=out/Lims-Import.json", "out/Lims-Import.json"},
+      {"--json=/srv/lims/a very long name of a document.json",
+       "/srv/lims/a very long name of a document.json"}};
+  for (const auto& [argument, path] : cases) {
+    RunSettings taken;
+    EXPECT_TRUE(take_long_option(host, argument, taken));
+    EXPECT_TRUE(taken.json) << argument;
+    EXPECT_EQ(taken.json_path, path) << argument;
+  }
+  ASSERT_EQ(parse({"--json=a.json", "batch7", "--json"}), 1);
+  EXPECT_TRUE(settings.json);
+  EXPECT_EQ(settings.json_path, "");
+  EXPECT_EQ(output, "C:\\WORK\\BATCH7.REP");
+  host.err.clear();
+  EXPECT_EQ(parse_to_exit({"batch7", "--json="}), 1);
+  EXPECT_NE(host.err.find("--json= needs a file name"), std::string::npos) << host.err;
+  EXPECT_EQ(long_option_meant("-json=x.json"), "--json=x.json");
+}
+
 TEST_F(LongOptionsTest, AcceptanceLimitsTakeDecimalsInsideTheirRanges) {
   ASSERT_EQ(parse({"batch7"}), 1);
   EXPECT_EQ(settings.min_r, 0.995);
@@ -190,7 +216,7 @@ TEST_F(LongOptionsTest, HtmlTakesAnOptionalHostPath) {
 
 TEST_F(LongOptionsTest, AnyOtherDoubleDashArgumentIsUnknown) {
   for (const char* argument : {"--stat", "--STATS", "--", "--plot=yes", "--alphas=0.1",
-                               "--stats=1", "--x/y.txt"}) {
+                               "--stats=1", "--x/y.txt", "--jsonx", "--JSON"}) {
     host.err.clear();
     EXPECT_EQ(parse_to_exit({"batch7", argument, "out"}), 1) << argument;
     EXPECT_EQ(host.err, "\n\aUnknown option: " + std::string(argument) + "\n");

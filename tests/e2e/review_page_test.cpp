@@ -283,12 +283,13 @@ TEST_F(ReviewPageRunTest, TheReadmePageIsInStepWithTheProgram) {
   write_examples();
   ASSERT_EQ(run({"--stats", "--html", "*.TXT", "ALL.REP"}).status, 0);
   auto masked = [](std::string page) {
-    for (const char* field : {"Results file", "Run started", "Run finished", "Arguments"}) {
+    for (const char* field :
+         {"Results file", "Run started", "Run finished", "Arguments", "File", "Modified"}) {
       const std::string head = std::string("<th scope=\"row\">") + field + "</th><td>";
-      std::size_t at = page.find(head);
-      if (at == std::string::npos) continue;
-      at += head.size();
-      page.replace(at, page.find("</td>", at) - at, "*");
+      for (std::size_t at = page.find(head); at != std::string::npos; at = page.find(head, at)) {
+        at += head.size();
+        page.replace(at, page.find("</td>", at) - at, "*");
+      }
     }
     std::size_t title = page.find("<title>Calibration review: ");
     if (title != std::string::npos) {

@@ -52,7 +52,7 @@ class ReviewPageTest : public ::testing::Test {
 
   void begin_run() {
     page.run_begins(RunBegins{arguments, settings, "2026-12-30T00:10:00+00:00", "ann", "lab",
-                              "C:\\LAB", "/lab", "C:\\LAB\\ALL.REP", false});
+                              "C:\\LAB", "/lab", "C:\\LAB\\ALL.REP", false, "1.00"});
   }
 
   void report(const ReportSpec& spec) {
@@ -240,7 +240,7 @@ TEST_F(ReviewPageTest, AReportCutOffByTheRunsEndIsLeftOutAndTheEndIsToldAtTheTop
     sections.clear();
     rows.clear();
     ReviewPage cut{page_file, sections_file, rows_file, "1.00"};
-    cut.run_begins(RunBegins{arguments, settings, "t", "", "", "", "", "ALL.REP", false});
+    cut.run_begins(RunBegins{arguments, settings, "t", "", "", "", "", "ALL.REP", false, "1.00"});
     const ReportHeader header;
     cut.report_begins(ReportBegins{"C:\\LAB\\CU0924.TXT", header});
     cut.report_ends(ReportEnds{true});
@@ -287,7 +287,7 @@ TEST_F(ReviewPageTest, SectionsComeOutInTheRunsOrderWhicheverThreadDrewThem) {
     DetachedMemoryFile section_spool{section_text}, row_spool{row_text};
     section_spool.fail_writes = failing;
     ReviewPage threaded{out, section_spool, row_spool, "1.00"};
-    threaded.run_begins(RunBegins{arguments, settings, "t", "", "", "", "", "ALL.REP", false});
+    threaded.run_begins(RunBegins{arguments, settings, "t", "", "", "", "", "ALL.REP", false, "1.00"});
     const ReportHeader header;
     const int reports = 120;
     for (int i = 1; i <= reports; ++i) {
