@@ -43,7 +43,8 @@ struct KeptSet {
 
 // The kept text at `out`, and its end; null when none is kept.
 template <std::size_t Size>
-inline char* take_kept(const KeptSet<Size>& set, std::uint64_t first, std::uint64_t second, char* out) {
+inline char* take_kept(const KeptSet<Size>& set, std::uint64_t first, std::uint64_t second,
+                       char* out) {
   for (const KeptText<Size>& kept : set.ways) {
     if (kept.first == first && kept.second == second) {
       std::memcpy(out, kept.text, Size);
@@ -54,8 +55,8 @@ inline char* take_kept(const KeptSet<Size>& set, std::uint64_t first, std::uint6
 }
 
 template <std::size_t Size>
-inline void keep(KeptSet<Size>& set, std::uint64_t first, std::uint64_t second, const char* text,
-          std::size_t length) {
+inline void keep(KeptSet<Size>& set, std::uint64_t first, std::uint64_t second,
+                 const char* text, std::size_t length) {
   if (length > Size || second == 0) return;
   set.ways[1] = set.ways[0];
   KeptText<Size>& kept = set.ways[0];
@@ -150,8 +151,8 @@ inline char* write_row_numbers(char* out, const RunSettings& settings, float abs
   return out;
 }
 
-inline char* write_kept_columns(char* out, const SampleRow& row, int precision, std::uint8_t layout_key,
-                         ResultColumnsWriter write_columns) {
+inline char* write_kept_columns(char* out, const SampleRow& row, int precision,
+                                std::uint8_t layout_key, ResultColumnsWriter write_columns) {
   if (row.kind != ReadingKind::number) return write_columns(out, row, precision);
   static KeptColumnSet table[kKeptColumnSets];
   std::uint64_t key = static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(row.absorbance)) |

@@ -1,8 +1,6 @@
-// The rows both results layouts write, and the texts they keep: an
-// instrument prints absorbances with three decimals, so even a sample
-// table of millions of rows holds a few thousand distinct ones, and within
-// a report the same absorbance gives the same concentration, interval and
-// flag. Each distinct text is formatted once.
+// The rows both results layouts write beyond their fast path (which
+// layouts/direct_rows.h holds, with the texts it keeps): any row's text,
+// value fields, quoted fields and the notes under the statistics.
 #include "layouts/results_rows.h"
 
 #include <cmath>

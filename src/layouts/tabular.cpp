@@ -74,8 +74,9 @@ void write_after_standards(TabularBlock& block) {
 
 }  // namespace tabular
 
-template class ResultsLayout<TabularBlock, tabular::write_report_heading, tabular::write_standard_row,
-                             tabular::write_after_standards, tabular::write_sample_heading,
-                             tabular::write_sample_row, tabular::write_report_end>;
+template class ResultsLayout<TabularBlock, tabular::write_report_heading,
+                             tabular::write_standard_row, tabular::write_after_standards,
+                             tabular::write_sample_heading, tabular::write_sample_row,
+                             tabular::write_report_end>;
 
 }  // namespace calreg
