@@ -140,13 +140,21 @@ run_round() {
 	    "$calreg" /F LARGE.TXT "$out/LF.REP"
 	run_timed large_stats "$work/large" env -u TEMP TMP="$work/tmp" \
 	    "$calreg" --stats --plot LARGE.TXT "$out/LS.REP"
+	run_timed large_json "$work/large" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --json LARGE.TXT "$out/LJ.REP"
 	run_timed cat_many "$work/many" sh -c 'cat -- *.TXT | cat > /dev/null'
 	run_timed many_tmp "$work/many" env -u TEMP TMP="$work/tmp" \
 	    "$calreg" '*.TXT' "$out/MT.REP"
+	run_timed many_json "$work/many" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --json '*.TXT' "$out/MJ.REP"
 	run_timed wc_many "$work/many" sh -c 'wc -l -- *.TXT > /dev/null'
 	run_timed many_no_tmp "$work/many" env -u TEMP -u TMP \
 	    "$calreg" '*.TXT' "$out/MN.REP"
 	run_timed io_floor "$work/large" sh -c "$io_floor_command"
+	run_timed large_long "$work/large" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --long LARGE.TXT "$out/LL.CSV"
+	run_timed many_long "$work/many" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --long '*.TXT' "$out/ML.CSV"
 }
 
 # The I/O floor of the large tabular run: the bytes CALREG must move
@@ -278,6 +286,23 @@ r_cat1=$(ratio many_tmp cat_many)
 r_cat2=$(ratio many_no_tmp cat_many)
 row many_tmp "cat x$r_cat1" "cat<=6 $(verdict "$r_cat1" 6)"
 row many_no_tmp "cat x$r_cat2" "cat<=4 $(verdict "$r_cat2" 4)"
+# The JSON document beside the results: at most 1.5 times the plain run,
+# the peak RSS within 1 MiB of it.
+json_row() {
+	local name=$1 plain=$2 r rss_verdict=ok
+	r=$(ratio "$name" "$plain")
+	[ "$(peak_rss "$name")" = - ] ||
+	    [ "$(peak_rss "$name")" -le $(($(peak_rss "$plain") + 1024)) ] || rss_verdict=MISSED
+	row "$name" "plain x$r" "plain<=1.5 $(verdict "$r" 1.5), rss<=plain+1MiB $rss_verdict"
+}
+json_row large_json large_tabular
+json_row many_json many_tmp
+# The long table against the plain run of the same reports.
+r_long=$(ratio large_long large_tabular)
+r_many_long=$(ratio many_long many_tmp)
+row large_long "plain x$r_long csv x$(ratio large_long large_csv)" \
+    "plain<=1.5 $(verdict "$r_long" 1.5)"
+row many_long "plain x$r_many_long" "plain<=1.5 $(verdict "$r_many_long" 1.5)"
 for base in wc_large cat_large awk_large cat_many wc_many io_floor; do row $base "" ""; done
 
 status=0
@@ -296,6 +321,14 @@ else
 	cat "$work/digests.diff" >&2
 	status=1
 fi
+
+# --json leaves the results as they are.
+for pair in LT.REP:LJ.REP MT.REP:MJ.REP; do
+	if ! cmp -s <(masked "$out/${pair%%:*}") <(masked "$out/${pair#*:}"); then
+		echo "WITH --json THE RESULTS DIFFER: ${pair#*:}" >&2
+		status=1
+	fi
+done
 
 if [ -n "$reference" ]; then
 	compare_with_reference || status=1

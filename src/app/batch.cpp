@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "app/file_names.h"
+#include "app/json_output.h"
 #include "app/picture.h"
 #include "app/receivers.h"
 #include "app/report_guard.h"
+#include "app/run_recorder.h"
 #include "console/fatal.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
@@ -177,17 +179,38 @@ bool next_report(Host& host, SearchRecord& record, bool first,
 }
 
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
-                    const PictureLayout* picture, TextWriter& output,
+                    const RunReceivers& receivers, TextWriter& output,
                     const std::string& report_pattern, const std::string& output_name,
-                    const FileIdentity& written);
+                    const FileIdentity& written, RunRecorder& recorder);
+
+// The run's own records told however it ends, and the documents that
+// cover the whole run given their names, before the exit: false when one
+// could not be written. The error number stays the run's. A run that found
+// no report leaves the documents at their names as they were, as it
+// leaves the results file.
+bool end_run(Host& host, RunRecorder& recorder, JsonOutput* json, int status,
+             std::string_view error, bool interrupted, const FileIdentity& written,
+             bool found = true) {
+  const int error_number = host.error_number();
+  recorder.end(status, error, interrupted, &written);
+  const bool ok = !json || json->finish(found);
+  host.set_error_number(error_number);
+  return ok;
+}
 
 }  // namespace
 
 int run_batch(Host& host, const RunSettings& settings, const CountryInfo& country,
               const std::string& report_pattern, const std::string& output_name,
-              bool names_may_be_expanded) {
+              bool names_may_be_expanded, const std::vector<std::string>& arguments) {
   refuse_report_as_output(host, output_name, names_may_be_expanded);
   refuse_report_as_results(host, report_pattern, output_name);
+  // The outputs that cover the whole run; their files are made before the
+  // results file is touched.
+  std::unique_ptr<JsonOutput> json;
+  if (settings.json) json = std::make_unique<JsonOutput>(host, settings, output_name);
+  RunReceiverList run_receivers;
+  if (json) run_receivers.push_back(&json->document());
   std::unique_ptr<File> file = host.create(output_name);
   if (!file) refuse_output(host, output_name);
   const FileIdentity written = file->identity();
@@ -197,21 +220,40 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
                      "\nProcessing " + printable_name(report_pattern) + " ...\n\n");
 
   AnalysisState state(host, settings, output);
-  const RunReceivers receivers(host, settings, country, output);
+  const RunReceivers receivers(host, settings, country, output, run_receivers);
   state.receivers = &receivers.list();
   WorkingCopy copy(host);
+  copy.take_digests(!run_receivers.empty());
   state.working_copy = &copy;
+  RunRecorder recorder(host, run_receivers);
+  recorder.begin(arguments, settings, output_name);
+  int found = 0;
   try {
-    return process_reports(host, settings, state, receivers.picture(), output, report_pattern,
-                           output_name, written);
+    found = process_reports(host, settings, state, receivers, output, report_pattern,
+                            output_name, written, recorder);
   } catch (const UserBreak&) {
     remove_on_the_way_out(copy);
     write_out_at_break(host, output, state, output_name, written);
+    end_run(host, recorder, json.get(), 1, kBreakMessage, true, written);
+    throw;
+  } catch (const ProcessExit& exit) {
+    remove_on_the_way_out(copy);
+    end_run(host, recorder, json.get(), exit.status, fatal_message(), false, written);
     throw;
   } catch (...) {
     remove_on_the_way_out(copy);
     throw;
   }
+  const std::string missing =
+      found ? std::string() : nothing_found_message(host, report_pattern);
+  if (!end_run(host, recorder, json.get(), found ? 0 : 1, missing, false, written, found != 0) &&
+      found)
+    throw ProcessExit{1};
+  return found;
+}
+
+std::string nothing_found_message(Host& host, const std::string& report_pattern) {
+  return printable_name(report_pattern) + ": " + host.error_text(host.error_number());
 }
 
 namespace {
@@ -219,9 +261,10 @@ namespace {
 // Every report the pattern finds, one block each (and its picture), then
 // the results file closed: 1 when one was found.
 int process_reports(Host& host, const RunSettings& settings, AnalysisState& state,
-                    const PictureLayout* picture, TextWriter& output,
+                    const RunReceivers& receivers, TextWriter& output,
                     const std::string& report_pattern, const std::string& output_name,
-                    const FileIdentity& written) {
+                    const FileIdentity& written, RunRecorder& recorder) {
+  const PictureLayout* picture = receivers.picture();
   const std::string prefix = directory_prefix(report_pattern);
   RunPictures pictures(output_name, written);
   bool pictures_written = true;
@@ -241,6 +284,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
       throw;
     }
     if (output.failed()) disk_full(host, output, output_name, written);
+    recorder.report_read(state.report_path, *state.working_copy);
     if (picture && !pictures.write(host, *picture, record.current)) pictures_written = false;
     found = next_report(host, record, false, report_pattern, written, pictures);
     if (!found && record.error != 0) search_failed(host, output, output_name, written,
@@ -253,6 +297,7 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
   // only a file this run made goes (a printer still gets its form feed).
   const bool keep_as_it_was =
       !found_flag && !is_printer_name(output_name) && !output.file()->created();
+  if (found_flag) receivers.finish_results();
   if (found_flag) output.discard_old_content();
   if (settings.paginate && !keep_as_it_was) output.put('\f');
   int error = host.error_number();

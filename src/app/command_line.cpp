@@ -31,7 +31,7 @@ constexpr std::string_view kSynopsis =
     "CALREG [/C] [/F] [/Pa[:c]] [/Ln] report-file[.TXT] [output-file[.REP]]\n";
 // --help's synopsis names the long options too.
 constexpr std::string_view kLongSynopsis =
-    "CALREG [/C] [/F] [/Pa[:c]] [/Ln] [--stats] [--alpha=A] [--plot]\n"
+    "CALREG [/C] [/F] [/Pa[:c]] [/Ln] [--stats] [--alpha=A] [--plot] [--long]\n"
     "       report-file[.TXT] [output-file[.REP]]\n";
 
 // The usage text's three numbers are the defaults, never the settings read.
@@ -230,6 +230,7 @@ void write_settings_summary(Host& host, const RunSettings& settings) {
   std::string text = "\n" + square + " Generating ";
   text += settings.csv_output ? "comma-separated value" : "tabular";
   text += " report file";
+  if (settings.long_table) text += " (one long table)";
   if (settings.paginate && !settings.csv_output)
     text += " (" + std::to_string(settings.page_length) + " lines per page)";
   text += "\n" + square + " Absorbance precision    : " +

@@ -3,6 +3,7 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/file_names.h"
+#include "app/json_output.h"
 #include "app/long_options.h"
 #include "platform/dos_path.h"
 
@@ -32,7 +33,10 @@ void warn_if_extension_suggests_other_layout(Host& host, const RunSettings& sett
   if (!equal_ignoring_case(output.extension, other)) return;
   const std::string name = printable_name(output.name + output.extension);
   host.write_console(ConsoleStream::error,
-                     settings.csv_output
+                     settings.long_table
+                         ? name + " gets the long table: leave out --long for the tabular "
+                                  "report.\n"
+                     : settings.csv_output
                          ? name + " gets the comma-separated layout: leave out /C for the "
                                   "tabular report.\n"
                          : name + " gets the tabular layout: use /C for comma-separated "
@@ -60,20 +64,23 @@ int program_entry(Host& host, const CountryInfo& country,
   GivenNames given;
   if (!parse_command_line(host, arguments, settings, report_pattern, output_name, &given))
     return 1;
+  route_console_for_json(host, settings);
   host.write_console(ConsoleStream::error, banner());
   write_settings_summary(host, settings);
   warn_if_alpha_unused(host, settings);
+  warn_if_acceptance_unused(host, settings);
+  settle_long_table(host, settings);
   warn_if_current_directory_named_elsewhere(host);
   warn_if_extension_suggests_other_layout(host, settings, output_name);
   warn_if_output_spells_long_option(host, given);
   // A report among the names refused as the output may come from a
   // pattern the shell expanded.
   const bool names_may_be_expanded = given.count > 2 || given.output_named;
-  if (run_batch(host, settings, country, report_pattern, output_name, names_may_be_expanded))
+  if (run_batch(host, settings, country, report_pattern, output_name, names_may_be_expanded,
+                arguments))
     return 0;
   host.write_console(ConsoleStream::error,
-                     "\n\a" + printable_name(report_pattern) + ": " +
-                         host.error_text(host.error_number()) + "\n");
+                     "\n\a" + nothing_found_message(host, report_pattern) + "\n");
   write_long_option_hint(host, given.report_argument);
   return 1;
 }

@@ -142,7 +142,8 @@ int complete_file_names(Host& host, RunSettings& settings,
     output.name = report.name;
   if (!output.has_extension)
     output.extension = settings.csv_output ? kCsvExtension : kTabularExtension;
-  if (!settings.paginate)
+  // The long table has no pages, not even on a printer.
+  if (!settings.paginate && !settings.long_table)
     settings.paginate = static_cast<std::uint16_t>(is_printer_name(output.name));
   output_name =
       merge_path(output.drive, output.directory, output.name, output.extension);

@@ -12,12 +12,18 @@ namespace calreg {
 
 // Takes a long option other than --help and --version into `settings` and
 // returns true; false for an argument that is no long option. Ends the
-// run, before anything is created, for an unknown option or an --alpha
-// without a valid value.
+// run, before anything is created, for an unknown option or an --alpha,
+// --min-r or --max-deviation without a valid value.
 bool take_long_option(Host& host, std::string_view argument, RunSettings& settings);
 
 // A warning when --alpha was given without anything it acts on.
 void warn_if_alpha_unused(Host& host, const RunSettings& settings);
+
+// A warning when --min-r or --max-deviation was given without --stats.
+void warn_if_acceptance_unused(Host& host, const RunSettings& settings);
+// --long has no pages: a /F given with it is told to have no effect, and
+// dropped.
+void settle_long_table(Host& host, RunSettings& settings);
 
 // The short list of the long options that --help adds to the usage.
 std::string long_options_help();

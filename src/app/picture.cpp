@@ -6,18 +6,13 @@
 // target. Anything else at the name stays as it is.
 #include "app/picture.h"
 
-#include <cerrno>
-
 #include "app/file_names.h"
 #include "app/report_guard.h"
-#include "reading/normaliser.h"
+#include "app/whole_file.h"
 
 namespace calreg {
 
 namespace {
-
-// Numbers tried for the temporary name before giving up.
-constexpr unsigned kTemporaryTries = 100;
 
 bool warn(Host& host, const std::string& text) {
   host.write_console(ConsoleStream::error, "\a\t   >>> WARNING: " + text + "\n");
@@ -59,7 +54,8 @@ Room room_for(Host& host, const std::string& picture, const std::optional<FileId
   switch (examine_output(host, picture)) {
     case OutputContent::picture: return Room::replace;
     case OutputContent::report: warn_left(host, picture, "a report file"); break;
-    case OutputContent::no_report: warn_left(host, picture, "not a picture of CALREG"); break;
+    case OutputContent::no_report:
+    case OutputContent::document: warn_left(host, picture, "not a picture of CALREG"); break;
     case OutputContent::unreadable: warn_error(host, picture); break;
   }
   return Room::refused;
@@ -72,48 +68,27 @@ std::string directory_of(const std::string& path) {
   return {};
 }
 
-// A new file under the first free temporary name of the directory, which
-// `name` then holds; null with the host's error number when none is made.
-std::unique_ptr<File> create_temporary(Host& host, const std::string& directory,
-                                       std::string& name) {
-  for (unsigned number = 0; number < kTemporaryTries; ++number) {
-    name = temporary_copy_name(directory, number);
-    std::unique_ptr<File> file = host.create_new_shared(name);
-    if (file) return file;
-    int error = host.error_number();
-    if (error != EEXIST && error != ELOOP) return nullptr;
-  }
-  return nullptr;
-}
-
 // Writes the picture under a temporary name and gives it the picture's
 // name: the file's identity, or nothing after a warning. No temporary
 // file is left, however the writing ends.
 std::optional<FileIdentity> write_picture(Host& host, const PictureLayout& layout,
                                           const std::string& picture,
                                           const std::string& report_name, Room room) {
-  std::string temporary;
-  std::unique_ptr<File> file = create_temporary(host, directory_of(picture), temporary);
-  if (!file) {
+  WholeFile whole(host, picture);
+  if (!whole.open()) {
     warn_error(host, picture);
     return std::nullopt;
   }
-  const FileIdentity written = file->identity();
+  const FileIdentity written = whole.identity();
   bool ok = false;
   try {
-    ok = layout.write(*file, report_name);
-    ok = file->close() && ok;
-    ok = ok && host.rename_file(temporary, picture, room == Room::replace);
+    ok = layout.write(whole.file(), report_name);
   } catch (...) {
-    file.reset();
-    remove_copy(host, temporary);
+    whole.abandon();
     throw;
   }
-  if (ok) return written;
-  int error = host.error_number();
-  file.reset();
-  remove_copy(host, temporary);
-  host.set_error_number(error);
+  if (ok && whole.commit(room == Room::replace)) return written;
+  whole.abandon();
   warn_error(host, picture);
   return std::nullopt;
 }

@@ -10,6 +10,8 @@
 
 #include "app/file_names.h"
 #include "console/fatal.h"
+#include "layouts/json_document.h"
+#include "layouts/long_table.h"
 #include "layouts/plot.h"
 #include "layouts/tabular.h"
 #include "platform/dos_path.h"
@@ -25,11 +27,15 @@ constexpr std::size_t kLineChars = 255;
 constexpr std::string_view kSectionKey = "SAMPLE";
 
 // What every results file begins with, tabular (after an optional form
-// feed and the centring blanks) or comma-separated.
+// feed and the centring blanks) or comma-separated, or the long table's
+// header row.
 constexpr std::string_view kCsvHeading = "\"Standard\",\"Abs\",\"Conc\"\r\n";
 
 bool begins_as_results(std::string_view start) {
   if (start.substr(0, kCsvHeading.size()) == kCsvHeading) return true;
+  if (start.starts_with(kLongTableHeader) &&
+      start.substr(kLongTableHeader.size()).starts_with("\r\n"))
+    return true;
   if (!start.empty() && start[0] == '\f') start.remove_prefix(1);
   std::size_t text = start.find_first_not_of(' ');
   if (text == std::string_view::npos) return false;
@@ -117,6 +123,11 @@ OutputContent examine_output(Host& host, const std::string& name) {
       host.set_error_number(error);
       return OutputContent::picture;
     }
+    if (first && start.starts_with(kDocumentOpening)) {
+      file->close();
+      host.set_error_number(error);
+      return OutputContent::document;
+    }
     if (first && begins_as_results(start)) break;
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.get());
     std::size_t kept = cleaner.clean(bytes, size, cleaned.get());
@@ -134,7 +145,8 @@ void refuse_report_as_output(Host& host, const std::string& output_name,
                              bool names_may_be_expanded) {
   switch (examine_output(host, output_name)) {
     case OutputContent::no_report:
-    case OutputContent::picture: return;
+    case OutputContent::picture:
+    case OutputContent::document: return;
     case OutputContent::report: refuse_as_report(host, output_name, names_may_be_expanded);
     case OutputContent::unreadable: fatal_file_error(host, output_name);
   }

@@ -13,8 +13,9 @@ namespace calreg {
 // it: a file in which it would find a report's section line, or that cannot
 // be read to tell, is never to be emptied. An earlier results file is
 // recognised by its beginning and not read further, and so is a picture
-// of CALREG (`picture`, which holds no report either).
-enum class OutputContent { no_report, report, unreadable, picture };
+// of CALREG (`picture`, which holds no report either) and a JSON document
+// of CALREG (`document`).
+enum class OutputContent { no_report, report, unreadable, picture, document };
 OutputContent examine_output(Host& host, const std::string& name);
 
 // Ends the run, before anything is touched, when the output is a file in

@@ -35,20 +35,35 @@ struct CalibrationAcceptance {
   int point_count = 0;
   std::array<StandardCheck, 5> points{};  // 0 the BLANK
   // Why a calibration failed: r below its limit, and the standard furthest
-  // outside the deviation limit (-1 none) with its deviation.
+  // outside the deviation limit (-1 none) with its deviation (infinite for
+  // a standard whose back-calculated concentration is not finite).
   bool r_below_limit = false;
   int worst_point = -1;
   double worst_deviation = 0;
 };
 
+// The acceptance of the first point_count points of `table` through `fit`;
+// not available without a line (`line_fitted` false: too few points, a
+// point without a reading, or points that give no line). The BLANK and a
+// standard at concentration 0 have no deviation and are not judged.
 CalibrationAcceptance judge_calibration(const CalibrationTable& table, const CalibrationFit& fit,
                                         bool line_fitted, double min_r, double max_deviation);
 
 // "PASS", "FAIL" or "not available".
 std::string_view verdict_text(Verdict verdict);
 
+// The verdict with its reason: "PASS", "FAIL (r = 0.99077; STANDARD 3 off
+// by 10.50 %)", "not available (no line)". A failed r and the standard
+// furthest outside its limit are both named when both fail.
+std::string acceptance_verdict(const CalibrationAcceptance& acceptance);
+
+// The two limits as the verdict was made against them: "r >= 0.995,
+// standards within 10 %".
+std::string acceptance_limits(const CalibrationAcceptance& acceptance);
+
 // The line under the statistics block, e.g. "Acceptance (r >= 0.995,
-// standards within 10 %): PASS".
+// standards within 10 %): PASS", or "Acceptance: not available (no line)"
+// for a report without a line.
 std::string acceptance_line(const CalibrationAcceptance& acceptance);
 
 }  // namespace calreg

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "reading/fields.h"
+#include "calibration/reading_kind.h"
 
 namespace calreg {
 

@@ -19,4 +19,10 @@ void write_file_error(Host& host, std::string_view name);
 // Writes "\n\aNot enough memory!\n" without asking for memory itself.
 [[noreturn]] void fatal_out_of_memory(Host& host);
 
+// The message of the fatal error that ends the run, without its bell and
+// line ends, for a record of how the run ended; empty when none was told.
+std::string_view fatal_message();
+// Forgets it: a new run begins.
+void forget_fatal_message();
+
 }  // namespace calreg

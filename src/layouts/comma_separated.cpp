@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "calibration/acceptance.h"
 #include "calibration/statistics.h"
 #include "layouts/direct_rows.h"
 #include "layouts/fixed_text.h"
@@ -57,6 +58,30 @@ void append_statistic(std::string& out, std::string_view name, const std::string
   out += '\n';
 }
 
+// The limits the calibration was judged against, and the verdict with its
+// reason in the last field, as a note's text is: the value column keeps
+// numbers only.
+void append_acceptance(std::string& out, const CalibrationAcceptance& acceptance) {
+  append_statistic(out, "min r", round_trip_text(acceptance.min_r), "");
+  append_statistic(out, "max deviation", round_trip_text(acceptance.max_deviation), "%");
+  append_quoted(out, "acceptance");
+  out += ",,";
+  append_quoted(out, acceptance_verdict(acceptance));
+  out += '\n';
+}
+
+// With --stats a standards row gains the point's concentration read back
+// through the line, as a sample's is written, and its deviation in
+// percent of the nominal concentration at two decimals; empty fields
+// where there are none.
+void append_acceptance_fields(std::string& out, const ResultsBlock& block,
+                              const StandardCheck& check) {
+  out += ',';
+  append_value(out, check.back_calculated, 0, block.settings.conc_precision);
+  out += ',';
+  if (check.deviation) append_fixed(out, *check.deviation, 0, 2);
+}
+
 // A note's row keeps the value column for numbers: its text stands in the
 // last field.
 void append_notes(std::string& out, const ResultsBlock& block) {
@@ -71,13 +96,20 @@ void append_notes(std::string& out, const ResultsBlock& block) {
 }  // namespace
 
 void write_report_heading(ResultsBlock& block) {
-  block.output.write("\"Standard\",\"Abs\",\"Conc\"\n");
+  block.output.write(block.settings.statistics
+                         ? "\"Standard\",\"Abs\",\"Conc\",\"Back-calc.\",\"Dev. (%)\"\n"
+                         : "\"Standard\",\"Abs\",\"Conc\"\n");
 }
 
 void write_standard_row(ResultsBlock& block, std::string_view name, float absorbance,
-                        float concentration) {
+                        float concentration, const StandardCheck* check) {
   std::string& out = row_text();
   append_row(out, block.settings, name, absorbance, concentration, kRowLayout);
+  if (check) {
+    out.pop_back();  // the line end, which goes after the fields
+    append_acceptance_fields(out, block, *check);
+    out += '\n';
+  }
   block.output.write(out);
 }
 
@@ -94,6 +126,7 @@ void write_statistics_table(ResultsBlock& block) {
   append_statistic(out, "slope", value(line, block.fit.slope), "abs/(mg/L)");
   append_statistic(out, "intercept", value(line, block.fit.intercept), "abs");
   append_statistic(out, "r", value(line, block.fit.correlation), "");
+  append_statistic(out, "r2", value(line, block.acceptance.r2), "");
   append_statistic(out, "alpha", round_trip_text(s.alpha), "");
   append_statistic(out, "degrees of freedom",
                    s.points >= 2 ? std::to_string(s.freedom) : std::string(), "");
@@ -103,6 +136,7 @@ void write_statistics_table(ResultsBlock& block) {
   append_statistic(out, "x_c", value(available, s.x_c), "mg/L");
   append_statistic(out, "x_d", value(available, s.x_d), "mg/L");
   append_statistic(out, "x_q", value(available && s.x_q_found, s.x_q), "mg/L");
+  append_acceptance(out, block.acceptance);
   append_notes(out, block);
   block.output.write(out);
 }

@@ -13,9 +13,11 @@ namespace calreg {
 namespace comma_separated {
 
 void write_report_heading(ResultsBlock& block);
-// A value that is not finite is an empty field.
+// A value that is not finite is an empty field. With `check` (with
+// --stats) the row gains the standard's back-calculated concentration and
+// deviation.
 void write_standard_row(ResultsBlock& block, std::string_view name, float absorbance,
-                        float concentration);
+                        float concentration, const StandardCheck* check = nullptr);
 // With --stats: the statistics table, from block.statistics. Nothing
 // without it.
 void write_statistics_table(ResultsBlock& block);

@@ -18,6 +18,8 @@ void ResultsBlock::begin(const ReportBegins& record) {
   fit = CalibrationFit{};
   line_fitted = false;
   statistics = CalibrationStatistics{};
+  acceptance = CalibrationAcceptance{};
+  held_standards.count = 0;
 }
 
 void ResultsBlock::take_line(const LineRecord& record) {
@@ -25,6 +27,13 @@ void ResultsBlock::take_line(const LineRecord& record) {
   line_fitted = record.gap == LineGap::none;
   if (record.table) table = *record.table;
   statistics = record.statistics ? *record.statistics : CalibrationStatistics{};
+  acceptance = record.acceptance ? *record.acceptance : CalibrationAcceptance{};
+}
+
+bool HeldStandardRows::hold(std::string_view name, float absorbance, float concentration) {
+  if (count >= static_cast<int>(rows.size())) return false;
+  rows[static_cast<std::size_t>(count++)] = {std::string(name), absorbance, concentration};
+  return true;
 }
 
 namespace results_rows {

@@ -6,6 +6,7 @@
 // layout's part.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "calibration/acceptance.h"
 #include "calibration/fit.h"
 #include "calibration/statistics.h"
 #include "layouts/fixed_text.h"
@@ -23,6 +25,22 @@
 #include "reading/run_settings.h"
 
 namespace calreg {
+
+// With --stats a standards row carries its point's acceptance, known only
+// once the line is: the rows of the BLANK and the standards wait for it.
+struct HeldStandardRow {
+  std::string name;
+  float absorbance = 0;
+  float concentration = 0;
+};
+
+struct HeldStandardRows {
+  std::array<HeldStandardRow, 5> rows;
+  int count = 0;
+
+  // False when all five are held: the row is then written at once.
+  bool hold(std::string_view name, float absorbance, float concentration);
+};
 
 // The report whose block a results layout writes, as its records told it.
 struct ResultsBlock {
@@ -36,11 +54,27 @@ struct ResultsBlock {
   CalibrationFit fit;
   bool line_fitted = false;
   CalibrationStatistics statistics;
+  // With --stats: the calibration's acceptance, and the standards rows
+  // that wait for it.
+  CalibrationAcceptance acceptance;
+  HeldStandardRows held_standards;
 
   // What the records of the report's head tell.
   void begin(const ReportBegins& record);
   void take_line(const LineRecord& record);
 };
+
+// Hands each held standards row with its point's acceptance to `write`,
+// in reading order, and then holds none.
+template <typename Write>
+void release_held_standards(ResultsBlock& block, Write write) {
+  HeldStandardRows& held = block.held_standards;
+  for (int i = 0; i < held.count; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    write(held.rows[at], block.acceptance.points[at]);
+  }
+  held.count = 0;
+}
 
 // A row of the sample table: a value that is not finite is one the reader
 // could not give; `kind` is what the absorbance field held. With --stats
@@ -129,8 +163,9 @@ void forget_kept_columns();
 
 // A results layout as a receiver of the records: its heading when the
 // report begins, a row for each calibration point, what follows the
-// standards once the line is known, the sample heading and rows, and the
-// end of the block (also of a report that could not be read). The parts
+// standards once the line is known (with --stats the standards rows wait
+// for it), the sample heading and rows, and the end of the block (also of
+// a report that could not be read). The parts
 // are the layout's own functions over its block.
 template <class Block, auto write_heading, auto write_standard_row, auto write_after_standards,
           auto write_sample_heading, auto write_sample_row, auto write_end>
@@ -144,12 +179,20 @@ class ResultsLayout final : public ReportReceiver {
     block_.begin(record);
     write_heading(block_);
   }
+  // With --stats a standards row waits for the line it is judged by.
   void calibration_point(const CalibrationPointRecord& record) override {
-    write_standard_row(block_, record.name, shown_value(record.absorbance),
-                       shown_value(record.concentration));
+    const float absorbance = shown_value(record.absorbance);
+    const float concentration = shown_value(record.concentration);
+    if (block_.settings.statistics &&
+        block_.held_standards.hold(record.name, absorbance, concentration))
+      return;
+    write_standard_row(block_, record.name, absorbance, concentration, nullptr);
   }
   void calibration_line(const LineRecord& record) override {
     block_.take_line(record);
+    release_held_standards(block_, [this](const HeldStandardRow& row, const StandardCheck& check) {
+      write_standard_row(block_, row.name, row.absorbance, row.concentration, &check);
+    });
     write_after_standards(block_);
   }
   void samples_begin(const SamplesBegin&) override { write_sample_heading(block_); }

@@ -46,12 +46,40 @@ char* write_result_columns(char* out, const SampleRow& row, int precision) {
 constexpr RowLayout kRowLayout{"", "\t\t", RowFormat{10, 11, '\t', 2}, write_result_columns,
                                append_name};
 
+// With --stats a standards row gains the point's concentration read back
+// through the line, as a sample's is written, and its deviation in
+// percent of the nominal concentration with its sign at two decimals, in
+// fields of 10 and 8 under "Back-calc." and "Dev. (%)"; "n/a" where there
+// is none.
+void append_acceptance_columns(std::string& out, const TabularBlock& block,
+                               const StandardCheck& check) {
+  constexpr std::size_t kDeviationWidth = 8;
+  out += '\t';
+  append_value(out, check.back_calculated, 10, block.settings.conc_precision);
+  out += '\t';
+  if (!check.deviation) {
+    append_value(out, std::numeric_limits<double>::quiet_NaN(),
+                 static_cast<int>(kDeviationWidth), 2);
+    return;
+  }
+  std::string digits;
+  append_fixed(digits, *check.deviation, 0, 2);
+  if (digits.front() != '-') digits.insert(0, 1, '+');
+  if (digits.size() < kDeviationWidth) out.append(kDeviationWidth - digits.size(), ' ');
+  out += digits;
+}
+
 }  // namespace
 
 void write_standard_row(TabularBlock& block, std::string_view name, float absorbance,
-                        float concentration) {
+                        float concentration, const StandardCheck* check) {
   std::string& out = row_text();
   append_row(out, block.settings, name, absorbance, concentration, kRowLayout);
+  if (check) {
+    out.pop_back();  // the line end, which goes after the columns
+    append_acceptance_columns(out, block, *check);
+    out += '\n';
+  }
   block.output.write(out);
   count_lines(block, 1);
 }

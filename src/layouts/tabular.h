@@ -37,9 +37,11 @@ struct TabularBlock : ResultsBlock {
 namespace tabular {
 
 void write_report_heading(TabularBlock& block);
-// A value that is not finite is "n/a" in its field.
+// A value that is not finite is "n/a" in its field. With `check` (with
+// --stats) the row gains the standard's back-calculated concentration and
+// deviation.
 void write_standard_row(TabularBlock& block, std::string_view name, float absorbance,
-                        float concentration);
+                        float concentration, const StandardCheck* check = nullptr);
 // The empty line, the equation line (or, without a line, the sentence
 // that names the point count), the empty line; adds 3 to the line count.
 void write_equation_line(TabularBlock& block);

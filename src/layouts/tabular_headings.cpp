@@ -55,6 +55,20 @@ int centre_offset(const TabularBlock& block, std::string_view text) {
   return offset_in(centring_width(block), text);
 }
 
+namespace {
+
+// With --stats the standards table gains the acceptance columns,
+// "Back-calc." over a field of 10 and "Dev. (%)" over one of 8, each after
+// a tab as its neighbours are.
+std::string_view standards_heading(const TabularBlock& block) {
+  return block.settings.statistics
+             ? "\nStandard\t\tAbsorbance\tConc (mg/L)\tBack-calc.\tDev. (%)\n"
+               "========\t\t==========\t===========\t==========\t========\n"
+             : "\nStandard\t\tAbsorbance\tConc (mg/L)\n========\t\t==========\t===========\n";
+}
+
+}  // namespace
+
 void write_report_heading(TabularBlock& block) {
   std::string out;
   if (block.settings.paginate) out += '\f';
@@ -79,7 +93,7 @@ void write_report_heading(TabularBlock& block) {
   out += "\nBATCH      : ";
   out += c_text(header.batch_name);
   out += "\n\n";
-  out += "\nStandard\t\tAbsorbance\tConc (mg/L)\n========\t\t==========\t===========\n";
+  out += standards_heading(block);
   block.output.write(out);
 
   block.page.line_count = kHeadingLines;
@@ -128,6 +142,13 @@ void write_sentence(TabularBlock& block, const std::string& line) {
   count_lines(block, 3);
 }
 
+// With --stats, r^2 beside r, at r's precision.
+void append_determination(std::string& line, const CalibrationFit& fit, int precision) {
+  const double r = static_cast<double>(fit.correlation);
+  line += ", r^2 = ";
+  append_fixed(line, r * r, 0, precision);
+}
+
 }  // namespace
 
 void write_no_line(TabularBlock& block) {
@@ -150,6 +171,7 @@ void write_equation_line(TabularBlock& block) {
                settings.abs_precision);
   line += " (r = ";
   append_fixed(line, static_cast<double>(fit.correlation), 0, settings.conc_precision);
+  if (settings.statistics) append_determination(line, fit, settings.conc_precision);
   line += ")\n\n";
   write_sentence(block, line);
 }

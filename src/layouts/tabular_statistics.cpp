@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/acceptance.h"
 #include "calibration/statistics.h"
 #include "layouts/fixed_text.h"
 #include "layouts/tabular.h"
@@ -53,11 +54,17 @@ void write_tabular_notes(TabularBlock& block) {
   for (const std::string& note : statistics_notes(block)) write_block_line(block, "Note: " + note);
 }
 
+// Whether the calibration is acceptable, as the last line of the block.
+void write_acceptance_line(TabularBlock& block) {
+  write_block_line(block, acceptance_line(block.acceptance));
+}
+
 void write_tabular_statistics(TabularBlock& block) {
   const CalibrationStatistics& s = block.statistics;
   if (!s.available()) {
     write_block_line(block, "Calibration statistics: not available (" +
                                 std::string(gap_text(s.gap)) + ")");
+    write_acceptance_line(block);
     write_block_line(block, "");
     end_page_unless_a_row_fits(block);
     return;
@@ -81,6 +88,7 @@ void write_tabular_statistics(TabularBlock& block) {
                               (s.x_q_found ? significant_text(s.x_q, precision) + " mg/L"
                                            : std::string("not available")));
   write_tabular_notes(block);
+  write_acceptance_line(block);
   write_block_line(block, "");
   end_page_unless_a_row_fits(block);
 }

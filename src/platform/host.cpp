@@ -26,6 +26,16 @@ long File::read_at(void* buffer, std::size_t size, std::uint64_t offset) {
   return -1;
 }
 
+LocalTime Host::local_time_at(std::int64_t seconds) {
+  (void)seconds;
+  return LocalTime{};
+}
+
+std::unique_ptr<File> Host::open_standard_output() {
+  set_error_number(ENOTSUP);
+  return nullptr;
+}
+
 bool Host::find_next(SearchRecord& record) {
   check_break();
   if (record.next >= record.entries.size()) {

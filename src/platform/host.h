@@ -28,6 +28,13 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What the host tells of an open file beyond its bytes: for a record of
+// which file was read.
+struct FileFacts {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // seconds since 1970-01-01 UTC
+};
+
 // An open file. Reads and writes are raw bytes; text-mode translation is
 // done above, in text_streams.
 class File {
@@ -77,6 +84,9 @@ class File {
   // Closes the file; false when that fails. Safe to call twice.
   virtual bool close() = 0;
   virtual FileIdentity identity() const = 0;
+  // Size and modification time of the open file; none when the host
+  // cannot tell.
+  virtual std::optional<FileFacts> facts() const { return std::nullopt; }
 };
 
 enum class SearchAttributes {
@@ -127,6 +137,7 @@ struct LocalTime {
   int hour = 0;
   int minute = 0;
   int second = 0;
+  int utc_offset = 0;  // seconds east of UTC
 };
 
 // The three fields of the country record CALREG uses, or a failed query.
@@ -194,6 +205,8 @@ class Host {
 
   virtual std::optional<std::string> environment(const char* variable) const = 0;
   virtual LocalTime local_time() = 0;
+  // The local time of a moment in seconds since 1970-01-01 UTC.
+  virtual LocalTime local_time_at(std::int64_t seconds);
   virtual CountryQuery query_country() = 0;
 
   // Console. A stream whose write fails is written no more; the run goes
@@ -209,6 +222,30 @@ class Host {
   // directory (one beside it that differs only in case): names in the
   // current directory then mean that one.
   virtual bool current_directory_named_elsewhere() const { return false; }
+  // From here on the output stream's lines go to the error stream: the
+  // standard output then holds one document alone (open_standard_output).
+  virtual void send_output_to_error() {}
+  // The standard output as a file of its own, for a document written
+  // there; null with the error number when it cannot be had.
+  virtual std::unique_ptr<File> open_standard_output();
+
+  // Who runs the program, and where: for a record of the run. Empty when
+  // the host cannot tell.
+  virtual std::string user_name() { return {}; }
+  virtual std::string host_name() { return {}; }
+  // The host path of drive C:'s current directory.
+  virtual std::string current_directory_path() { return {}; }
+  // The host path a DOS-form name resolves to; empty when it resolves to
+  // none.
+  virtual std::string resolved_path(std::string_view name) {
+    (void)name;
+    return {};
+  }
+  // Whether the name itself is a symbolic link (dangling or not).
+  virtual bool is_symbolic_link(std::string_view name) {
+    (void)name;
+    return false;
+  }
 
   // Break checking: start sends the break signals to the handler that
   // records them (a signal ignored at start stays ignored); restore puts

@@ -12,10 +12,11 @@
 
 namespace calreg {
 
-LocalTime PosixHost::local_time() {
-  std::time_t now = std::time(nullptr);
+namespace {
+
+LocalTime local_time_of(std::time_t moment) {
   struct tm broken_down {};
-  localtime_r(&now, &broken_down);
+  localtime_r(&moment, &broken_down);
   LocalTime time;
   time.year = broken_down.tm_year + 1900;
   time.month = broken_down.tm_mon + 1;
@@ -24,7 +25,16 @@ LocalTime PosixHost::local_time() {
   time.hour = broken_down.tm_hour;
   time.minute = broken_down.tm_min;
   time.second = broken_down.tm_sec;
+  time.utc_offset = static_cast<int>(broken_down.tm_gmtoff);
   return time;
+}
+
+}  // namespace
+
+LocalTime PosixHost::local_time() { return local_time_of(std::time(nullptr)); }
+
+LocalTime PosixHost::local_time_at(std::int64_t seconds) {
+  return local_time_of(static_cast<std::time_t>(seconds));
 }
 
 CountryQuery PosixHost::query_country() {

@@ -31,7 +31,7 @@ void record_break(int) {
 void PosixHost::write_console(ConsoleStream stream, std::string_view text) {
   const std::sig_atomic_t breaks_seen = g_break_signals;
   check_break();
-  bool output = stream == ConsoleStream::output;
+  bool output = stream == ConsoleStream::output && !output_to_error_;
   bool& quiet = output ? output_quiet_ : error_quiet_;
   if (quiet) return;
   int error = write_all(output ? STDOUT_FILENO : STDERR_FILENO, text.data(), text.size(),
@@ -39,6 +39,8 @@ void PosixHost::write_console(ConsoleStream stream, std::string_view text) {
   if (error == EINTR) throw UserBreak{};
   if (error != 0) quiet = true;
 }
+
+void PosixHost::send_output_to_error() { output_to_error_ = true; }
 
 bool PosixHost::console_written(ConsoleStream stream) const {
   return stream == ConsoleStream::output ? !output_quiet_ : !error_quiet_;

@@ -181,6 +181,15 @@ class PosixFile final : public File {
     return close_succeeded_;
   }
 
+  std::optional<FileFacts> facts() const override {
+    struct stat status;
+    if (fd_ < 0 || fstat(fd_, &status) != 0) return std::nullopt;
+    FileFacts facts;
+    facts.size = static_cast<std::uint64_t>(status.st_size);
+    facts.modified = static_cast<std::int64_t>(status.st_mtime);
+    return facts;
+  }
+
   FileIdentity identity() const override {
     struct stat status;
     if (fd_ < 0 || fstat(fd_, &status) != 0) return {};

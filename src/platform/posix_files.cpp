@@ -214,6 +214,25 @@ bool PosixHost::rename_file(std::string_view from, std::string_view to, bool rep
   return true;
 }
 
+// A duplicate of descriptor 1, so that closing the document's file leaves
+// the standard output itself open.
+std::unique_ptr<File> PosixHost::open_standard_output() {
+  check_break();
+  int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) {
+    fail(errno);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd, *this);
+}
+
+bool PosixHost::is_symbolic_link(std::string_view name) {
+  Resolved resolved;
+  if (resolve(name, resolved) != 0) return false;
+  struct stat status;
+  return lstat(resolved.path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 bool PosixHost::remove(std::string_view name) {
   check_break();
   if (printer_device(name)) return fail(EACCES);

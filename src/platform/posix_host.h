@@ -57,6 +57,14 @@ class PosixHost : public Host {
   bool console_is_utf8() override;
   bool output_is_terminal() override;
   bool current_directory_named_elsewhere() const override;
+  void send_output_to_error() override;
+  std::unique_ptr<File> open_standard_output() override;
+  LocalTime local_time_at(std::int64_t seconds) override;
+  std::string user_name() override;
+  std::string host_name() override;
+  std::string current_directory_path() override;
+  std::string resolved_path(std::string_view name) override;
+  bool is_symbolic_link(std::string_view name) override;
   bool break_pending() const override;
   void acknowledge_break() override;
   void start_break_checking() override;
@@ -93,6 +101,7 @@ class PosixHost : public Host {
   CurrentByName current_by_name_ = CurrentByName::nowhere;
   int error_ = 0;
   int utf8_console_ = -1;  // unknown until asked
+  bool output_to_error_ = false;  // send_output_to_error was called
   bool output_quiet_ = false;  // a write to the stream failed
   bool error_quiet_ = false;
 };

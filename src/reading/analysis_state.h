@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "calibration/acceptance.h"
 #include "calibration/fit.h"
 #include "calibration/statistics.h"
 #include "platform/host.h"
@@ -44,6 +45,8 @@ struct AnalysisState {
   // (computed only with --stats or --plot).
   bool line_fitted = false;
   CalibrationStatistics statistics;
+  // With --stats, the calibration's acceptance.
+  CalibrationAcceptance acceptance;
   // With --stats, each sample's interval and flag, kept across the
   // reports for the memory they need.
   SampleResults sample_results;

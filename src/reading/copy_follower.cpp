@@ -13,16 +13,17 @@ constexpr std::chrono::milliseconds kBreakCheckInterval{20};
 }  // namespace
 
 CopyFollower::CopyFollower(File& report, File& copy, std::uint64_t written,
-                           ReportCleaner& cleaner, unsigned char* in, std::size_t block_size,
-                           unsigned char* out)
-    : report_(report), copy_(copy), cleaner_(cleaner), in_(in), block_size_(block_size),
-      out_(out), written_(written), placed_(cleaner.placed()) {}
+                           ReportCleaner& cleaner, ByteDigest* digest, unsigned char* in,
+                           std::size_t block_size, unsigned char* out)
+    : report_(report), copy_(copy), cleaner_(cleaner), digest_(digest), in_(in),
+      block_size_(block_size), out_(out), written_(written), placed_(cleaner.placed()) {}
 
 std::unique_ptr<CopyFollower> CopyFollower::start(File& report, File& copy, std::uint64_t written,
-                                                  ReportCleaner& cleaner, unsigned char* in,
-                                                  std::size_t block_size, unsigned char* out) {
-  std::unique_ptr<CopyFollower> follower(
-      new (std::nothrow) CopyFollower(report, copy, written, cleaner, in, block_size, out));
+                                                  ReportCleaner& cleaner, ByteDigest* digest,
+                                                  unsigned char* in, std::size_t block_size,
+                                                  unsigned char* out) {
+  std::unique_ptr<CopyFollower> follower(new (std::nothrow) CopyFollower(
+      report, copy, written, cleaner, digest, in, block_size, out));
   if (!follower) return nullptr;
   CopyFollower* self = follower.get();
   try {
@@ -60,6 +61,7 @@ void CopyFollower::copy_rest() {
       cleaned = out_;
     } else {
       std::size_t size = static_cast<std::size_t>(got);
+      if (digest_) digest_->add(in_, size);
       n = size;
       if (!cleaner_.take_if_clean(in_, size)) {
         n = cleaner_.clean(in_, size, out_);

@@ -13,6 +13,7 @@
 
 #include "platform/host.h"
 #include "platform/quiet_thread.h"
+#include "reading/byte_digest.h"
 #include "reading/normaliser.h"
 
 namespace calreg {
@@ -28,11 +29,13 @@ class CopyFollower {
 
   // Copies what is left of `report` into `copy`, which holds `written`
   // bytes so far, on a thread of its own; nothing when no thread can be
-  // had. The buffers and the cleaner stay the caller's, untouched until
-  // the follower is gone.
+  // had. The buffers, the cleaner and the digest of the bytes read (null:
+  // none taken) stay the caller's, untouched by it until the follower has
+  // ended.
   static std::unique_ptr<CopyFollower> start(File& report, File& copy, std::uint64_t written,
-                                             ReportCleaner& cleaner, unsigned char* in,
-                                             std::size_t block_size, unsigned char* out);
+                                             ReportCleaner& cleaner, ByteDigest* digest,
+                                             unsigned char* in, std::size_t block_size,
+                                             unsigned char* out);
   // (The cleaner tells whether the copy so far holds a placeholder.)
 
   // Stops the copier and waits for it.
@@ -57,7 +60,8 @@ class CopyFollower {
 
  private:
   CopyFollower(File& report, File& copy, std::uint64_t written, ReportCleaner& cleaner,
-               unsigned char* in, std::size_t block_size, unsigned char* out);
+               ByteDigest* digest, unsigned char* in, std::size_t block_size,
+               unsigned char* out);
   void copy_rest();
   bool keep_going();
   void publish(std::uint64_t written, bool placed);
@@ -67,6 +71,7 @@ class CopyFollower {
   File& report_;
   File& copy_;
   ReportCleaner& cleaner_;
+  ByteDigest* digest_;
   unsigned char* in_;
   std::size_t block_size_;
   unsigned char* out_;

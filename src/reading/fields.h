@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "calibration/reading_kind.h"
+
 namespace calreg {
 
 // The number whose text starts at `column` of `line` (after blanks that
@@ -15,25 +17,6 @@ namespace calreg {
 // locale. Rounded to the nearest float. No number, or a column beyond the
 // end of the line, reads as 0.
 float read_number_at(std::string_view line, std::size_t column);
-
-// What the field of one reading held, beyond the value it reads as.
-enum class ReadingKind {
-  number,         // a decimal number within the float range
-  no_number,      // no decimal number at the column: read as 0
-  out_of_range,   // a number beyond the float range
-  decimal_comma,  // a number followed at once by a comma and a digit
-  begun_left,     // a number whose text begins left of the column
-};
-
-// Whether the field held a number that could be read at all (a decimal
-// comma still gives the digits before it).
-inline bool has_usable_number(ReadingKind kind) {
-  return kind != ReadingKind::no_number && kind != ReadingKind::out_of_range &&
-         kind != ReadingKind::begun_left;
-}
-
-// Whether a row may show the field's value as what its column says.
-inline bool is_usable(ReadingKind kind) { return kind == ReadingKind::number; }
 
 // A field's value, exactly as read_number_at gives it, and what it held.
 struct Reading {

@@ -283,6 +283,8 @@ WorkingCopy::~WorkingCopy() {
 bool WorkingCopy::fill(std::string_view report_path, const Speculation* speculation) {
   end_report();
   reader_.reset();
+  report_facts_.reset();
+  report_sha256_.clear();
   // A new copy takes the first free name before anything else is done.
   std::optional<TemporaryNames> names;
   std::optional<std::string> name;
@@ -303,6 +305,7 @@ bool WorkingCopy::fill(std::string_view report_path, const Speculation* speculat
   report_ = host_.open_read(report_path);
   if (!report_) fatal_file_error(host_, report_path);
   report_path_ = report_path;
+  report_facts_ = report_->facts();
 
   if (file_) {
     // The copy of the report before, emptied: no name is looked up, made
@@ -328,6 +331,7 @@ bool WorkingCopy::fill(std::string_view report_path, const Speculation* speculat
 
 void WorkingCopy::copy_cleaned(const Speculation* speculation) {
   cleaner_ = ReportCleaner{};
+  digest_.reset();
   placed_so_far_ = false;
   std::uint64_t written = 0;
   bool may_follow = speculation && report_->regular() && file_->regular();
@@ -337,6 +341,7 @@ void WorkingCopy::copy_cleaned(const Speculation* speculation) {
     if (got == 0) break;
     if (got < 0) abandon(true, report_path_);
     std::size_t size = static_cast<std::size_t>(got);
+    if (digests_wanted_) digest_.add(in_.get(), size);
     const unsigned char* cleaned = in_.get();
     std::size_t n = size;
     if (!cleaner_.take_if_clean(in_.get(), size)) {
@@ -349,6 +354,7 @@ void WorkingCopy::copy_cleaned(const Speculation* speculation) {
   std::size_t rest = cleaner_.finish(out_.get());
   if (rest > 0 && !file_->write(out_.get(), rest)) abandon(false, report_path_);
   placed_so_far_ = cleaner_.placed();
+  note_digest();
   report_->close();
   report_.reset();
   // Read back through the descriptor that wrote it: nothing can be swapped
@@ -363,7 +369,8 @@ void WorkingCopy::copy_cleaned(const Speculation* speculation) {
 // The rest of a long report is copied by a thread while the analysis reads
 // what is there: false when no thread can be had.
 bool WorkingCopy::follow(std::uint64_t written, const Speculation& speculation) {
-  follower_ = CopyFollower::start(*report_, *file_, written, cleaner_, in_.get(), kBlockSize,
+  follower_ = CopyFollower::start(*report_, *file_, written, cleaner_,
+                                  digests_wanted_ ? &digest_ : nullptr, in_.get(), kBlockSize,
                                   out_.get());
   if (!follower_) return false;
   reader_ = std::make_unique<FollowingFile>(*this);
@@ -372,8 +379,15 @@ bool WorkingCopy::follow(std::uint64_t written, const Speculation& speculation) 
   return true;
 }
 
+// The copier has ended well: the digest is whole, and the thread no
+// longer touches it.
+void WorkingCopy::note_digest() {
+  if (digests_wanted_) report_sha256_ = digest_.finish();
+}
+
 void WorkingCopy::note_if_complete() {
   if (!speculation_ || !follower_->complete()) return;
+  note_digest();
   const Speculation* speculation = speculation_;
   speculation_ = nullptr;
   speculation->confirm();

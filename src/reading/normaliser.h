@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "reading/byte_digest.h"
 
 namespace calreg {
 
@@ -129,6 +130,15 @@ class WorkingCopy {
   // Hands the open copy over; this one then holds none.
   std::unique_ptr<File> release();
 
+  // The report last filled in, as it was read: its size and modification
+  // time when opened (none when the host cannot tell), and the SHA-256 of
+  // every byte read, in lower-case hex. Known once the copy is complete
+  // (after finish_reading); empty before, and without take_digests.
+  const std::optional<FileFacts>& report_facts() const { return report_facts_; }
+  const std::string& report_sha256() const { return report_sha256_; }
+  // Whether the SHA-256 is taken at all: only a record of the run needs it.
+  void take_digests(bool wanted) { digests_wanted_ = wanted; }
+
  private:
   class FollowingFile;
   // Blocks copied here before a thread takes over the rest: a report of
@@ -138,6 +148,7 @@ class WorkingCopy {
   void copy_cleaned(const Speculation* speculation);
   bool follow(std::uint64_t written, const Speculation& speculation);
   void note_if_complete();
+  void note_digest();
   [[noreturn]] void copier_failed();
   void end_report();
   [[noreturn]] void abandon(bool report_error, std::string_view report_path);
@@ -148,6 +159,10 @@ class WorkingCopy {
   std::unique_ptr<unsigned char[]> in_;
   std::unique_ptr<unsigned char[]> out_;
   ReportCleaner cleaner_;
+  ByteDigest digest_;
+  bool digests_wanted_ = false;
+  std::optional<FileFacts> report_facts_;
+  std::string report_sha256_;
   std::unique_ptr<File> report_;
   std::string report_path_;
   const Speculation* speculation_ = nullptr;  // set while unconfirmed

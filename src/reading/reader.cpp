@@ -209,6 +209,9 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
     warn(WarningKind::no_line, kNoRegression);
   else if (is_ill_conditioned(state.table, state.table.point_count))
     warn(WarningKind::ill_conditioned, kIllConditioned);
+  if (state.settings.statistics)
+    state.acceptance = judge_calibration(state.table, fit, state.line_fitted,
+                                         state.settings.min_r, state.settings.max_deviation);
   const bool statistics = state.settings.statistics || state.settings.plot;
   if (statistics)
     state.statistics = calibration_statistics(state.table, state.line_fitted,
@@ -224,6 +227,8 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
   line.point_count = state.table.point_count;
   line.statistics = statistics ? &state.statistics : nullptr;
   line.table = &state.table;
+  line.acceptance = state.settings.statistics ? &state.acceptance : nullptr;
+  line.unit = scan.unit;
   tell(state, [&](ReportReceiver& receiver) { receiver.calibration_line(line); });
   SampleTable samples;
   if (find_sample_section(copy)) samples = read_samples(state, copy, warnings);
@@ -268,6 +273,7 @@ int analyse_report(AnalysisState& state) {
   state.calibration_unread = false;
   state.line_fitted = false;
   state.statistics = CalibrationStatistics{};
+  state.acceptance = CalibrationAcceptance{};
   WorkingCopy own_copy(host);
   WorkingCopy& copy = state.working_copy ? *state.working_copy : own_copy;
   // A copy made beside the analysis may still fail: until it is known

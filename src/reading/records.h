@@ -57,6 +57,9 @@ struct LineRecord {
   // The calibration points the line was fitted through (or not), for
   // setting a result against the top standard.
   const CalibrationTable* table = nullptr;
+  // The concentration unit the calibration heading names when it is not
+  // mg/L; empty: mg/L.
+  std::string_view unit = {};
 };
 
 // The sample section was found: its heading comes before its rows, even

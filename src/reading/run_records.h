@@ -25,6 +25,7 @@ struct RunBegins {
   std::string_view working_directory_path;  // host path
   std::string_view results_name;            // DOS form, or the printer's name
   bool results_to_printer = false;
+  std::string_view program_version;         // as the banner gives it
 };
 
 // A report's file as it was read: told after its report ends.
@@ -39,6 +40,7 @@ struct ReportSource {
 struct RunEnds {
   std::string_view finished;  // ISO 8601 with the UTC offset
   std::string_view results_name;
+  std::string_view results_path;  // host path; empty for a printer
   // The results file as written; none for a printer or a file never made.
   std::optional<std::uint64_t> results_size;
   std::string_view results_sha256;

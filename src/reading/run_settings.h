@@ -22,6 +22,8 @@ struct RunSettings {
   double min_r = 0.995;           // --min-r, 0 < R <= 1
   double max_deviation = 10;      // --max-deviation, percent, 0 < P <= 100
   bool acceptance_given = false;  // whether either was given
+  bool min_r_given = false;
+  bool max_deviation_given = false;
   // --json[=FILE]: the run as one JSON document; an empty path names it
   // after the results file, "-" is the standard output.
   bool json = false;

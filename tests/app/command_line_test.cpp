@@ -160,7 +160,7 @@ TEST_F(CommandLineTest, HelpShowsTheLongOptionsAndEndsWithTheBanner) {
   std::string synopsis_line = "CALREG [/C] [/F] [/Pa[:c]] [/Ln] report-file[.TXT] [output-file[.REP]]\n";
   std::string usage = kUsage;
   usage.replace(usage.find(synopsis_line), synopsis_line.size(),
-                "CALREG [/C] [/F] [/Pa[:c]] [/Ln] [--stats] [--alpha=A] [--plot]\n"
+                "CALREG [/C] [/F] [/Pa[:c]] [/Ln] [--stats] [--alpha=A] [--plot] [--long]\n"
                 "       report-file[.TXT] [output-file[.REP]]\n");
   usage.pop_back();  // the empty line before the banner
   for (const auto& args : std::vector<std::vector<std::string>>{
@@ -171,7 +171,7 @@ TEST_F(CommandLineTest, HelpShowsTheLongOptionsAndEndsWithTheBanner) {
     EXPECT_EQ(host.out, usage + long_options_help() + "\n" + kBanner);
     EXPECT_EQ(host.err, "");
   }
-  for (const char* option : {"\n  --stats\t", "\n  --alpha=A\t", "\n  --plot\t"})
+  for (const char* option : {"\n  --stats\t", "\n  --alpha=A\t", "\n  --plot\t", "\n  --long\t"})
     EXPECT_NE(long_options_help().find(option), std::string::npos) << option;
 }
 

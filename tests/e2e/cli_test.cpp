@@ -76,7 +76,7 @@ TEST_F(CliTest, HelpShowsTheUsageAndTheLongOptionsWithSuccess) {
            {"--help"}, {"/L66", "/P4:2", "--help"}}) {
     RunResult r = run(args);
     EXPECT_EQ(r.out.find("Calculates results from a printed Atomika report file.\n\n"
-                         "CALREG [/C] [/F] [/Pa[:c]] [/Ln] [--stats] [--alpha=A] [--plot]\n"
+                         "CALREG [/C] [/F] [/Pa[:c]] [/Ln] [--stats] [--alpha=A] [--plot] [--long]\n"
                          "       report-file[.TXT] [output-file[.REP]]\n\n"
                          "  [/C]\t\tOutput will be a comma-delimited data file.\n"),
               0u)
@@ -85,7 +85,7 @@ TEST_F(CliTest, HelpShowsTheUsageAndTheLongOptionsWithSuccess) {
     ASSERT_NE(options, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\t\twill be named 'report-file'.CSV.\n\nLong options:\n"),
               std::string::npos);
-    for (const char* option : {"  --stats\t", "  --alpha=A\t", "  --plot\t", "  --help\t",
+    for (const char* option : {"  --stats\t", "  --alpha=A\t", "  --plot\t", "  --long\t", "  --help\t",
                                "  --version\t"})
       EXPECT_NE(r.out.find(option, options), std::string::npos) << option;
     EXPECT_EQ(r.out.find(kBanner), r.out.size() - kBanner.size()) << r.out;

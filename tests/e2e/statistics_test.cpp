@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "support/text_search.h"
 
 namespace calreg::testing {
 namespace {
@@ -46,19 +47,9 @@ const std::vector<Standard> kFive = {{"BLANK", "0", "0"},
 const std::vector<std::pair<std::string, std::string>> kFlagged = {
     {"LOW", "0.031"}, {"MID", "0.302"}, {"HIGH", "0.700"}, {"ZERO", "0.0"}};
 
-// The lines of a results file, CR LF taken off.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
-    lines.push_back(text.substr(from, at - from));
-  if (from < text.size()) lines.push_back(text.substr(from));
-  return lines;
-}
-
 // The lines from the first that begins with `first`.
 std::vector<std::string> lines_from(const std::string& text, const std::string& first) {
-  std::vector<std::string> all = lines_of(text);
+  std::vector<std::string> all = crlf_lines(text);
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (all[i].rfind(first, 0) == 0) return {all.begin() + static_cast<long>(i), all.end()};
   }
@@ -76,9 +67,21 @@ TEST_F(StatisticsRunTest, TabularBlockColumnsAndFlags) {
   write_host_file(dir / "CAL5.TXT", make_report(kFive, kFlagged));
   RunResult r = run({"--stats", "cal5"});
   ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> standards = lines_from(file("CAL5.REP"), "Standard");
+  standards.resize(8);
+  EXPECT_EQ(standards,
+            (std::vector<std::string>{
+                "Standard\t\tAbsorbance\tConc (mg/L)\tBack-calc.\tDev. (%)",
+                "========\t\t==========\t===========\t==========\t========",
+                "BLANK     \t\t     0.000\t    0.00000\t  -0.01530\t     n/a",
+                "STANDARD 1\t\t     0.061\t    0.20000\t   0.20081\t   +0.40",
+                "STANDARD 2\t\t     0.148\t    0.50000\t   0.50902\t   +1.80",
+                "STANDARD 3\t\t     0.291\t    1.00000\t   1.01562\t   +1.56",
+                "STANDARD 4\t\t     0.566\t    2.00000\t   1.98986\t   -0.51",
+                ""}));
   EXPECT_EQ(lines_from(file("CAL5.REP"), "The equation"),
             (std::vector<std::string>{
-                "The equation for the 5-point curve is y = 0.28227x + 0.004 (r = 0.99987)",
+                "The equation for the 5-point curve is y = 0.28227x + 0.004 (r = 0.99987, r^2 = 0.99974)",
                 "",
                 "Calibration statistics (alpha = 0.05, 3 degrees of freedom)",
                 "Residual standard deviation  : 0.00420",
@@ -88,6 +91,7 @@ TEST_F(StatisticsRunTest, TabularBlockColumnsAndFlags) {
                 "Detection limit (x_d)        : 0.08321 mg/L",
                 "Quantification limit (x_q)   : 0.16368 mg/L",
                 "Note: the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.",
+                "Acceptance (r >= 0.995, standards within 10 %): PASS",
                 "",
                 "",
                 "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
@@ -115,13 +119,14 @@ TEST_F(StatisticsRunTest, CommaSeparatedTableAndColumns) {
   RunResult r = run({"/C", "--stats", "cal5"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_from(file("CAL5.CSV"), "\"STANDARD 4\""),
-            (std::vector<std::string>{"\"STANDARD 4\",0.566,2.00000",
+            (std::vector<std::string>{"\"STANDARD 4\",0.566,2.00000,1.98986,-0.51",
                                       "",
                                       "\"Statistic\",\"Value\",\"Unit\"",
                                       "\"points\",5,\"\"",
                                       "\"slope\",0.28227272629737854,\"abs/(mg/L)\"",
                                       "\"intercept\",0.00431817676872015,\"abs\"",
                                       "\"r\",0.9998701214790344,\"\"",
+                                      "\"r2\",0.9997402598264991,\"\"",
                                       "\"alpha\",0.05,\"\"",
                                       "\"degrees of freedom\",3,\"\"",
                                       "\"s(y)\",0.004195964511130662,\"abs\"",
@@ -130,6 +135,9 @@ TEST_F(StatisticsRunTest, CommaSeparatedTableAndColumns) {
                                       "\"x_c\",0.04160688139063394,\"mg/L\"",
                                       "\"x_d\",0.08321376278126788,\"mg/L\"",
                                       "\"x_q\",0.1636800199583173,\"mg/L\"",
+                                      "\"min r\",0.995,\"\"",
+                                      "\"max deviation\",10,\"%\"",
+                                      "\"acceptance\",,\"PASS\"",
                                       "\"note\",,\"the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.\"",
                                       "",
                                       "\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"",
@@ -148,12 +156,17 @@ TEST_F(StatisticsRunTest, CommaSeparatedFileReadsBackInPython) {
   write_host_file(dir / "check.py",
                   "import csv, sys\n"
                   "rows = [r for r in csv.reader(open(sys.argv[1], newline='')) if r]\n"
-                  "stats = {r[0]: r[1] for r in rows[7:20]}\n"
+                  "assert rows[0] == ['Standard', 'Abs', 'Conc', 'Back-calc.', 'Dev. (%)'], rows[0]\n"
+                  "for r in rows[2:6]: float(r[3]); float(r[4])\n"
+                  "assert rows[1][4] == '', rows[1]\n"
+                  "stats = {r[0]: r for r in rows[7:24]}\n"
                   "assert rows[6] == ['Statistic', 'Value', 'Unit'], rows[6]\n"
-                  "for name in ['points', 'slope', 'x_c', 'x_q', 'V(x0)']: float(stats[name])\n"
-                  "assert stats['note'] == '', rows[19]\n"
-                  "assert rows[20] == ['Sample', 'Abs', 'Calc Conc.', '+/-', 'Flag'], rows[20]\n"
-                  "samples = rows[21:]\n"
+                  "for name in ['points', 'slope', 'r2', 'x_c', 'x_q', 'V(x0)', 'min r',\n"
+                  "             'max deviation']: float(stats[name][1])\n"
+                  "assert stats['note'][1] == '', rows[23]\n"
+                  "assert stats['acceptance'][1:] == ['', 'PASS'], stats['acceptance']\n"
+                  "assert rows[24] == ['Sample', 'Abs', 'Calc Conc.', '+/-', 'Flag'], rows[24]\n"
+                  "samples = rows[25:]\n"
                   "assert [r[4] for r in samples] == ['<LOQ', '', '>CAL', 'ND'], samples\n"
                   "for r in samples: float(r[1]); float(r[2]); float(r[3])\n"
                   "print('ok')\n");
@@ -176,7 +189,8 @@ TEST_F(StatisticsRunTest, CommaSeparatedFileReadsBackInR) {
                   "at <- grep('^\"Sample\"', lines)\n"
                   "stats <- read.csv(text = lines[first:(at - 2)])\n"
                   "samples <- read.csv(text = lines[at:length(lines)])\n"
-                  "stopifnot(nrow(stats) == 13, is.numeric(stats$Value),\n"
+                  "stopifnot(nrow(stats) == 17, is.numeric(stats$Value),\n"
+                  "          stats$Unit[stats$Statistic == 'acceptance'] == 'PASS',\n"
                   "          stats$Value[stats$Statistic == 'x_c'] == 0.04160688139063394,\n"
                   "          nrow(samples) == 5, is.numeric(samples$Abs),\n"
                   "          is.numeric(samples$Calc.Conc.), is.numeric(samples[[4]]),\n"
@@ -206,6 +220,7 @@ TEST_F(StatisticsRunTest, PaginatedBlockCrossesAPageBoundary) {
                 "Detection limit (x_d)        : 0.08321 mg/L",
                 "Quantification limit (x_q)   : 0.16368 mg/L",
                 "Note: the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.",
+                "Acceptance (r >= 0.995, standards within 10 %): PASS",
                 "",
                 "",
                 "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\t\tPage 2",
@@ -231,7 +246,8 @@ TEST_F(StatisticsRunTest, NotesSayWhereTheLimitsMeanLittle) {
   std::vector<std::string> block = lines_from(file("CAL3.REP"), "Quantification limit");
   ASSERT_GE(block.size(), 3u);
   EXPECT_EQ(block[1], "Note: N - 2 = 1 degree of freedom: the limits mean little.");
-  EXPECT_EQ(block[2], "");
+  EXPECT_EQ(block[2].rfind("Acceptance (", 0), 0u) << block[2];
+  EXPECT_EQ(block[3], "");
 
   write_host_file(dir / "CAL4.TXT", make_report({{"BLANK", "0", "0"},
                                                  {"STANDARD 1", "1.0", "0.1"},
@@ -239,7 +255,7 @@ TEST_F(StatisticsRunTest, NotesSayWhereTheLimitsMeanLittle) {
                                                  {"STANDARD 3", "3.0", "0.3001"}},
                                                 {{"S1", "0.02"}}));
   ASSERT_EQ(run({"/C", "--stats", "cal4"}).status, 0);
-  block = lines_from(file("CAL4.CSV"), "\"x_q\"");
+  block = lines_from(file("CAL4.CSV"), "\"acceptance\"");
   ASSERT_GE(block.size(), 4u);
   EXPECT_EQ(block[1], "\"note\",,\"N - 2 = 2 degrees of freedom: the limits mean little.\"");
   EXPECT_EQ(block[2],
@@ -261,7 +277,8 @@ TEST_F(StatisticsRunTest, NotAvailableCasesSayWhy) {
   ASSERT_EQ(two.status, 0) << two.err;
   EXPECT_EQ(lines_from(file("TWO.REP"), "Calibration"),
             (std::vector<std::string>{
-                "Calibration statistics: not available (a 2-point curve)", "", "",
+                "Calibration statistics: not available (a 2-point curve)",
+                "Acceptance (r >= 0.995, standards within 10 %): PASS", "", "",
                 "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
                 "======\t\t\t==========\t=================\t==========\t====",
                 "IN          \t\t     0.050\t    0.50000\t        n/a",
@@ -272,7 +289,8 @@ TEST_F(StatisticsRunTest, NotAvailableCasesSayWhy) {
   EXPECT_NE(flat.err.find("Insufficient data for linear regression!"), std::string::npos);
   EXPECT_EQ(lines_from(file("FLAT.REP"), "Calibration"),
             (std::vector<std::string>{
-                "Calibration statistics: not available (no calibration line)", "", "",
+                "Calibration statistics: not available (no calibration line)",
+                "Acceptance: not available (no line)", "", "",
                 "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
                 "======\t\t\t==========\t=================\t==========\t====",
                 "S1          \t\t     0.500\t        n/a\t        n/a\tNOCAL", "",
@@ -327,7 +345,7 @@ TEST_F(StatisticsRunTest, AlphaOfOnePercent) {
   EXPECT_EQ(block[4], "Decision limit (x_c)         : 0.08028 mg/L");
   EXPECT_EQ(block[5], "Detection limit (x_d)        : 0.16056 mg/L");
   EXPECT_EQ(block[6], "Quantification limit (x_q)   : 0.29444 mg/L");
-  EXPECT_EQ(block[10], "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (99 %)\tFlag");
+  EXPECT_EQ(block[11], "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (99 %)\tFlag");
 }
 
 // At the smallest alpha taken, every digit asked for agrees with a
@@ -345,9 +363,9 @@ TEST_F(StatisticsRunTest, TheSmallestAlphaKeepsEveryDigit) {
   EXPECT_EQ(block[4], "Decision limit (x_c)         : 39.3510484871 mg/L");
   EXPECT_EQ(block[5], "Detection limit (x_d)        : 78.7020969743 mg/L");
   EXPECT_EQ(block[6], "Quantification limit (x_q)   : not available");
-  EXPECT_EQ(block[9], "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (99.99999999 %)\tFlag");
-  EXPECT_EQ(block[11], "LOW         \t\t     0.031\t0.0945249796\t48.6716049379\tND");
-  EXPECT_EQ(block[12].substr(block[12].find("\t4")), "\t46.3963160418\tND");
+  EXPECT_EQ(block[10], "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (99.99999999 %)\tFlag");
+  EXPECT_EQ(block[12], "LOW         \t\t     0.031\t0.0945249796\t48.6716049379\tND");
+  EXPECT_EQ(block[13].substr(block[13].find("\t4")), "\t46.3963160418\tND");
 }
 
 // The crash that once emptied the results file: an alpha below the range
@@ -382,7 +400,8 @@ TEST_F(StatisticsRunTest, FalseLimitsAreNotAvailable) {
   EXPECT_NE(r.err.find("Ill-conditioned calibration"), std::string::npos);
   EXPECT_EQ(lines_from(file("OFFSET.REP"), "Calibration"),
             (std::vector<std::string>{
-                "Calibration statistics: not available (an ill-conditioned calibration)", "",
+                "Calibration statistics: not available (an ill-conditioned calibration)",
+                "Acceptance (r >= 0.995, standards within 10 %): PASS", "",
                 "", "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
                 "======\t\t\t==========\t=================\t==========\t====",
                 "S1          \t\t     0.500\t   50.02293\t        n/a", "", "End of report."}));
@@ -396,7 +415,8 @@ TEST_F(StatisticsRunTest, FalseLimitsAreNotAvailable) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_from(file("EXACT.REP"), "Calibration"),
             (std::vector<std::string>{
-                "Calibration statistics: not available (no scatter about the line)", "", "",
+                "Calibration statistics: not available (no scatter about the line)",
+                "Acceptance (r >= 0.995, standards within 10 %): PASS", "", "",
                 "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag",
                 "======\t\t\t==========\t=================\t==========\t====",
                 "LOW         \t\t     0.001\t    0.02000\t        n/a",

@@ -10,7 +10,11 @@
 //   through) gives its row, its name's placeholders shown as "?" and a
 //   name-only line's name padded, in order, its values numbers or "n/a",
 //   and no other row appears;
-// - no temporary copy is left behind.
+// - no temporary copy is left behind;
+// - the JSON document the run also writes reads back with nlohmann-json,
+//   valid UTF-8, one sample for each row, each name unpadded, and every
+//   number finite.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,14 +25,18 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/receivers.h"
 #include "console/country.h"
+#include "layouts/json_document.h"
 #include "platform/process_exit.h"
 #include "platform/text_streams.h"
 #include "reading/analysis_state.h"
 #include "reading/normaliser.h"
 #include "reading/reader.h"
 #include "support/fake_host.h"
+#include "support/memory_file.h"
 #include "support/utf8_model.h"
 
 namespace {
@@ -231,6 +239,38 @@ void check_rows(const std::string& results, const ExpectedSamples& expected, boo
   }
 }
 
+std::string unpadded(const std::string& name) {
+  std::size_t begin = name.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  return name.substr(begin, name.find_last_not_of(' ') - begin + 1);
+}
+
+bool finite_numbers(const nlohmann::json& value) {
+  if (value.is_number_float()) return std::isfinite(value.get<double>());
+  if (value.is_structured())
+    for (const auto& item : value)
+      if (!finite_numbers(item)) return false;
+  return true;
+}
+
+// The document of the run, read back as a script would.
+void check_document(const std::string& text, const ExpectedSamples& expected) {
+  nlohmann::json document;
+  try {
+    document = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception&) {
+    fail("the JSON document reads back");
+  }
+  check(document["status"] == 0 && document["reports"].size() == 1, "one report, status 0");
+  const nlohmann::json& report = document["reports"][0];
+  const nlohmann::json& samples = report["samples"];
+  check(samples.size() == expected.names.size(), "a JSON sample for each row");
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    check(samples[i]["name"] == unpadded(expected.names[i]), "a JSON sample's name unpadded");
+  check(report["points"].size() <= 5, "at most five points");
+  check(finite_numbers(document), "every JSON number finite");
+}
+
 void check_crlf(const std::string& results) {
   for (std::size_t i = 0; i < results.size(); ++i)
     if (results[i] == '\n') check(i > 0 && results[i - 1] == '\r', "results LF after CR");
@@ -299,19 +339,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The whole analysis into a results file.
   calreg::CountryInfo country;
   int result = -1;
+  std::string document;
   {
     std::unique_ptr<calreg::File> file = h.create("C:\\WORK\\OUT.REP");
     check(file != nullptr, "results file opens");
     calreg::TextWriter output(std::move(file));
     calreg::AnalysisState state(h, settings, output);
-    const calreg::RunReceivers receivers(h, settings, country, output);
-    state.receivers = &receivers.list();
     state.report_path = "C:\\WORK\\R.TXT";
+    calreg::TextWriter document_text(std::make_unique<calreg::testing::MemoryFile>(document));
+    calreg::JsonDocument json(document_text);
+    const calreg::RunReceivers receivers(h, settings, country, output, {&json});
+    state.receivers = &receivers.list();
+    const std::vector<std::string> arguments{"calreg", "C:\\WORK\\R.TXT"};
+    json.run_begins(calreg::RunBegins{arguments, settings, "1997-09-24T22:30:15+00:00", "u",
+                                      "h", "C:\\WORK", "/w", "C:\\WORK\\OUT.REP", false,
+                                      "1.00"});
     try {
       result = calreg::analyse_report(state);
     } catch (const calreg::ProcessExit&) {
       fail("the analysis of a readable report ended the run");
     }
+    json.report_source(calreg::ReportSource{state.report_path, "/w/R.TXT", report.size(),
+                                            "1997-09-24T22:30:15+00:00", std::string(64, '0')});
+    calreg::RunEnds ends;
+    ends.finished = "1997-09-24T22:30:16+00:00";
+    ends.results_name = "C:\\WORK\\OUT.REP";
+    json.run_ends(ends);
+    check(document_text.close() && json.written(), "the JSON document is written");
     // As the batch run does once a report is processed: the last input's
     // results go, whatever this one wrote.
     output.discard_old_content();
@@ -322,6 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(result == (expected.section && !expected.names.empty() ? 1 : 0), "result value");
   check_rows(results, expected, settings.csv_output != 0);
   check_no_copy_left(copy_directory);
+  check_document(document, expected);
   h.out.clear();
   h.err.clear();
   return 0;

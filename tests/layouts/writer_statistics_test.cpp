@@ -56,6 +56,10 @@ class WriterStatisticsTest : public testing::MemoryAnalysisTest {
     CalibrationFit& fit = state_.fit;
     state_.line_fitted = fit_calibration(fit.intercept, fit.slope, fit.correlation, table,
                                          table.point_count) != 0;
+    // The reader fits no line through a point without a reading.
+    state_.acceptance = judge_calibration(table, fit, state_.line_fitted && !unread_point,
+                                          settings_.min_r, settings_.max_deviation);
+    write_held_standard_rows(state_);
     write_equation_line(state_);
     state_.statistics = calibration_statistics(table, state_.line_fitted, unread_point,
                                                settings_.alpha);
@@ -91,8 +95,18 @@ const std::vector<Sample> kFourSamples = {
 
 TEST_F(WriterStatisticsTest, TabularBlockAndColumns) {
   write_block(kFivePoints, kFourSamples);
+  EXPECT_EQ(from("Standard"),
+            "Standard\t\tAbsorbance\tConc (mg/L)\tBack-calc.\tDev. (%)\n"
+            "========\t\t==========\t===========\t==========\t========\n"
+            "BLANK     \t\t     0.000\t    0.00000\t  -0.01530\t     n/a\n"
+            "STANDARD 1\t\t     0.061\t    0.20000\t   0.20081\t   +0.40\n"
+            "STANDARD 2\t\t     0.148\t    0.50000\t   0.50902\t   +1.80\n"
+            "STANDARD 3\t\t     0.291\t    1.00000\t   1.01562\t   +1.56\n"
+            "STANDARD 4\t\t     0.566\t    2.00000\t   1.98986\t   -0.51\n"
+            "\n" +
+                from("The equation"));
   EXPECT_EQ(from("The equation"),
-            "The equation for the 5-point curve is y = 0.28227x + 0.004 (r = 0.99987)\n"
+            "The equation for the 5-point curve is y = 0.28227x + 0.004 (r = 0.99987, r^2 = 0.99974)\n"
             "\n"
             "Calibration statistics (alpha = 0.05, 3 degrees of freedom)\n"
             "Residual standard deviation  : 0.00420\n"
@@ -102,6 +116,7 @@ TEST_F(WriterStatisticsTest, TabularBlockAndColumns) {
             "Detection limit (x_d)        : 0.08321 mg/L\n"
             "Quantification limit (x_q)   : 0.16368 mg/L\n"
             "Note: the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.\n"
+            "Acceptance (r >= 0.995, standards within 10 %): PASS\n"
             "\n"
             "\n"
             "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\n"
@@ -112,9 +127,42 @@ TEST_F(WriterStatisticsTest, TabularBlockAndColumns) {
             "ZERO        \t\t     0.000\t   -0.01530\t    0.05644\tND\n"
             "\n"
             "End of report.\n");
-  // 13 heading lines, 5 standards, 3 for the equation, 9 for the block
-  // (its note included), 2 for the sample heading, 4 rows.
-  EXPECT_EQ(state_.page.line_count, 36);
+  // 13 heading lines, 5 standards, 3 for the equation, 10 for the block
+  // (its note and the acceptance included), 2 for the sample heading, 4
+  // rows.
+  EXPECT_EQ(state_.page.line_count, 37);
+}
+
+// With --stats a standards row carries its acceptance, known only once
+// the line is: the rows wait for it, and count as they are written.
+// Without --stats each row is written as its line is read, as before.
+TEST_F(WriterStatisticsTest, StandardsRowsWaitForTheLine) {
+  for (bool statistics : {true, false}) {
+    SCOPED_TRACE(statistics ? "--stats" : "without --stats");
+    settings_.statistics = statistics ? 1 : 0;
+    bytes_.clear();
+    write_report_heading(state_);
+    const std::size_t heading = text().size();
+    state_.table.point_count = 0;
+    for (const Point& p : {kFivePoints[0], kFivePoints[1]}) {
+      state_.table.points[state_.table.point_count] = {p.concentration, p.absorbance};
+      write_standard_row(state_, p.name, p.absorbance, p.concentration);
+      ++state_.table.point_count;
+    }
+    EXPECT_EQ(text().size() == heading, statistics) << text();
+    EXPECT_EQ(state_.page.line_count, statistics ? 13 : 15);
+    CalibrationFit& fit = state_.fit;
+    const bool fitted = fit_calibration(fit.intercept, fit.slope, fit.correlation,
+                                        state_.table, state_.table.point_count) != 0;
+    state_.acceptance = judge_calibration(state_.table, fit, fitted, 0.995, 10);
+    write_held_standard_rows(state_);
+    EXPECT_EQ(state_.page.line_count, 15);
+    EXPECT_EQ(text().substr(heading),
+              statistics ? "BLANK     \t\t     0.000\t    0.00000\t   0.00000\t     n/a\n"
+                           "STANDARD 1\t\t     0.061\t    0.20000\t   0.20000\t   +0.00\n"
+                         : "BLANK     \t\t     0.000\t    0.00000\n"
+                           "STANDARD 1\t\t     0.061\t    0.20000\n");
+  }
 }
 
 TEST_F(WriterStatisticsTest, ReadingsWithoutANumberOutRankEveryFlag) {
@@ -136,6 +184,7 @@ TEST_F(WriterStatisticsTest, AFailedFitFlagsEverySampleNoCal) {
               {{"S1          ", 0.5f}, {"S2          ", 0.0f, ReadingKind::no_number}});
   EXPECT_EQ(from("Calibration"),
             "Calibration statistics: not available (no calibration line)\n"
+            "Acceptance: not available (no line)\n"
             "\n"
             "\n"
             "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\n"
@@ -151,6 +200,7 @@ TEST_F(WriterStatisticsTest, ATwoPointCurveFlagsOnlyAboveTheRange) {
               {{"S1          ", 0.05f}, {"S2          ", 0.2f}, {"S3          ", -0.01f}});
   EXPECT_EQ(from("Calibration"),
             "Calibration statistics: not available (a 2-point curve)\n"
+            "Acceptance (r >= 0.995, standards within 10 %): PASS\n"
             "\n"
             "\n"
             "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\n"
@@ -166,6 +216,7 @@ TEST_F(WriterStatisticsTest, APointWithoutAReadingMakesTheStatisticsUnavailable)
   write_block(kFivePoints, {{"S1          ", 0.302f}}, true);
   EXPECT_EQ(from("Calibration"),
             "Calibration statistics: not available (a point without a reading)\n"
+            "Acceptance: not available (no line)\n"
             "\n"
             "\n"
             "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\n"
@@ -214,6 +265,7 @@ TEST_F(WriterStatisticsTest, TheBlockCrossesAPageBoundaryLikeAnyLine) {
             "Detection limit (x_d)        : 0.08321 mg/L\n"
             "Quantification limit (x_q)   : 0.16368 mg/L\n"
             "Note: the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.\n"
+            "Acceptance (r >= 0.995, standards within 10 %): PASS\n"
             "\n"
             "\n"
             "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\t\tPage 2\n"
@@ -223,7 +275,7 @@ TEST_F(WriterStatisticsTest, TheBlockCrossesAPageBoundaryLikeAnyLine) {
             "\n"
             "End of report.\n");
   EXPECT_EQ(state_.page.page_number, 2);
-  EXPECT_EQ(state_.page.line_count, 1 + 5 + 2 + 2);
+  EXPECT_EQ(state_.page.line_count, 1 + 6 + 2 + 2);
 }
 
 TEST_F(WriterStatisticsTest, LaterPagesKeepThePageTextAtTheEndOfTheWiderHeading) {
@@ -231,7 +283,7 @@ TEST_F(WriterStatisticsTest, LaterPagesKeepThePageTextAtTheEndOfTheWiderHeading)
   settings_.page_length = 40;
   std::vector<Sample> many(40, {"S           ", 0.302f});
   write_block(kFivePoints, many);
-  // First page: 13 + 5 + 3 + 9 + 2 = 32 lines, then 8 rows.
+  // First page: 13 + 5 + 3 + 10 + 2 = 33 lines, then 7 rows.
   std::string all = text();
   std::size_t page2 = all.find("\fFILE: D:\\DATA\\BATCH7.TXT\n\nSample");
   ASSERT_NE(page2, std::string::npos);
@@ -240,7 +292,7 @@ TEST_F(WriterStatisticsTest, LaterPagesKeepThePageTextAtTheEndOfTheWiderHeading)
             "======\t\t\t==========\t=================\t==========\t====\n" +
                 [] {
                   std::string rows;
-                  for (int i = 0; i < 32; ++i)
+                  for (int i = 0; i < 33; ++i)
                     rows += "S           \t\t     0.302\t    1.05459\t    0.05265\n";
                   return rows;
                 }() +
@@ -266,13 +318,14 @@ TEST_F(WriterStatisticsTest, CommaSeparatedTableAndColumns) {
   EXPECT_NE(few.find("\"LOW         \",0.031,0.09,0.0552,\"<LOQ\"\n"), std::string::npos)
       << few;
   EXPECT_EQ(all.substr(all.find("\"STANDARD 4\"")),
-            "\"STANDARD 4\",0.566,2.00000\n"
+            "\"STANDARD 4\",0.566,2.00000,1.98986,-0.51\n"
             "\n"
             "\"Statistic\",\"Value\",\"Unit\"\n"
             "\"points\",5,\"\"\n"
             "\"slope\",0.28227272629737854,\"abs/(mg/L)\"\n"
             "\"intercept\",0.00431817676872015,\"abs\"\n"
             "\"r\",0.9998701214790344,\"\"\n"
+            "\"r2\",0.9997402598264991,\"\"\n"
             "\"alpha\",0.05,\"\"\n"
             "\"degrees of freedom\",3,\"\"\n"
             "\"s(y)\",0.004195964511130662,\"abs\"\n"
@@ -281,6 +334,9 @@ TEST_F(WriterStatisticsTest, CommaSeparatedTableAndColumns) {
             "\"x_c\",0.04160688139063394,\"mg/L\"\n"
             "\"x_d\",0.08321376278126788,\"mg/L\"\n"
             "\"x_q\",0.1636800199583173,\"mg/L\"\n"
+            "\"min r\",0.995,\"\"\n"
+            "\"max deviation\",10,\"%\"\n"
+            "\"acceptance\",,\"PASS\"\n"
             "\"note\",,\"the top standard is more than 10 times x_d: the limits of DIN 32645 apply to a calibration near the blank.\"\n"
             "\n"
             "\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"\n"
@@ -340,11 +396,14 @@ TEST_F(WriterStatisticsTest, NotesWhereTheCalibrationDoesNotFitTheMethod) {
         continue;
       }
       ASSERT_NE(limit, std::string::npos) << block;
-      // The lines after the last limit, up to the empty line.
+      // The notes among the lines after the last limit, up to the empty
+      // line (the acceptance stands there too).
       std::string notes;
       for (std::size_t at = block.find('\n', limit + 1) + 1, end;
-           (end = block.find('\n', at)) != std::string::npos && end > at; at = end + 1)
-        notes += block.substr(at, end + 1 - at);
+           (end = block.find('\n', at)) != std::string::npos && end > at; at = end + 1) {
+        const std::string line = block.substr(at, end + 1 - at);
+        if (line.rfind(csv ? "\"note\"" : "Note: ", 0) == 0) notes += line;
+      }
       EXPECT_EQ(notes, expected) << block;
     }
   }
@@ -366,6 +425,7 @@ TEST_F(WriterStatisticsTest, FewDecimalsStillShowThreeSignificantDigits) {
             "Quantification limit (x_q)   : 0.164 mg/L\n"
             "Note: the top standard is more than 10 times x_d: the limits of DIN 32645 apply "
             "to a calibration near the blank.\n"
+            "Acceptance (r >= 0.995, standards within 10 %): PASS\n"
             "\n"
             "\n"
             "Sample\t\t\tAbsorbance\tCalc. Conc (mg/L)\t+/- (95 %)\tFlag\n"
@@ -464,6 +524,7 @@ TEST_F(WriterStatisticsTest, CommaSeparatedGapsAreEmptyFields) {
             "\"slope\",,\"abs/(mg/L)\"\n"
             "\"intercept\",,\"abs\"\n"
             "\"r\",,\"\"\n"
+            "\"r2\",,\"\"\n"
             "\"alpha\",0.05,\"\"\n"
             "\"degrees of freedom\",0,\"\"\n"
             "\"s(y)\",,\"abs\"\n"
@@ -472,6 +533,9 @@ TEST_F(WriterStatisticsTest, CommaSeparatedGapsAreEmptyFields) {
             "\"x_c\",,\"mg/L\"\n"
             "\"x_d\",,\"mg/L\"\n"
             "\"x_q\",,\"mg/L\"\n"
+            "\"min r\",0.995,\"\"\n"
+            "\"max deviation\",10,\"%\"\n"
+            "\"acceptance\",,\"not available (no line)\"\n"
             "\n"
             "\"Sample\",\"Abs\",\"Calc Conc.\",\"+/-\",\"Flag\"\n"
             "\"S\"\"1\"\"        \",0.500,0.50000,,\"NOCAL\"\n"

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/process_exit.h"
+#include "reading/byte_digest.h"
 #include "reading/normaliser.h"
 #include "support/fake_host.h"
 #include "support/filling_copy.h"
@@ -90,6 +91,39 @@ TEST(CopyFollowerTest, ACopierThatFailsIsToldByTheReaderWithItsRowsTakenBack) {
   EXPECT_EQ(host.err, "\n\aError writing temporary file!\n\n");
   EXPECT_FALSE(copy.held());
   EXPECT_FALSE(host.exists(host.host_path(name)));
+}
+
+// The SHA-256 of the bytes read is taken as the copy is made, on either
+// side of the hand-over to the thread, and is that of the report's bytes
+// as they stand (not of the cleaned copy); a short report's too.
+TEST(CopyFollowerTest, TheDigestOfTheBytesReadIsTheReportsWhoeverCopiesThem) {
+  testing::FakeHost host;
+  const std::string report = long_report();
+  host.write_file(host.c_path("WORK/R.TXT"), report);
+  host.write_file(host.c_path("WORK/S.TXT"), "SHORT\n");
+  ByteDigest digest;
+  digest.add(report.data(), report.size());
+  const std::string expected = digest.finish();
+  ASSERT_EQ(expected.size(), 64u);
+
+  Record record;
+  const WorkingCopy::Speculation speculation = record.speculation();
+  WorkingCopy copy(host);
+  copy.take_digests(true);
+  const WorkingCopy::Speculation* none = nullptr;
+  for (const WorkingCopy::Speculation* given : {&speculation, none}) {
+    ASSERT_TRUE(copy.fill("C:\\WORK\\R.TXT", given));
+    read_all(copy.file());
+    copy.finish_reading();
+    EXPECT_EQ(copy.report_sha256(), expected);
+    ASSERT_TRUE(copy.report_facts());
+    EXPECT_EQ(copy.report_facts()->size, report.size());
+  }
+  EXPECT_EQ(record.begun, 1);
+  ASSERT_TRUE(copy.fill("C:\\WORK\\S.TXT", &speculation));
+  copy.finish_reading();
+  EXPECT_EQ(copy.report_sha256(), "db07bf546a8ba08a2a3efb84a442c29f082f9920b3544f59b9040acc3646cb7f");
+  copy.remove();
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ class RecordingReceiver : public ReportReceiver {
     if (r.statistics)
       text += r.statistics->available() ? " x_c=" + number(r.statistics->x_c)
                                         : std::string(" no statistics");
+    if (r.acceptance) text += " acceptance " + acceptance_verdict(*r.acceptance);
     records.push_back(text);
   }
   void sample(const SampleRecord& r) override {
@@ -208,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
               "point 2 STANDARD 2 1.0000 number 0.2000 number",
               "point 3 STANDARD 3 1.0000 number 0.3000 number",
               "point 4 STANDARD 4 1.0000 number 0.4000 number", "warning no_line",
-              "no line: no fit 5 slope 1.0000 intercept 0.0000 r 0.0000 no statistics",
+              "no line: no fit 5 slope 1.0000 intercept 0.0000 r 0.0000 no statistics "
+              "acceptance not available (no line)",
               "sample S1 0.1500 number nan NOCAL", "ends"}},
         Case{"unreadable readings: a standard and a sample",
              kHeader + row("BLANK", "0.000", "0.000") + row("STANDARD 1", "1.000", "OVER") +
@@ -244,10 +246,24 @@ INSTANTIATE_TEST_SUITE_P(
               "point 2 STANDARD 2 2.0000 number 0.1980 number",
               "point 3 STANDARD 3 3.0000 number 0.3020 number",
               "point 4 STANDARD 4 4.0000 number 0.3990 number",
-              "line 5 slope 0.0999 intercept 0.0002 r 1.0000 x_c=0.0541",
+              "line 5 slope 0.0999 intercept 0.0002 r 1.0000 x_c=0.0541 acceptance PASS",
               "sample S1 0.1500 number 1.4995 +/-0.0641",
               "sample S2 0.6000 number 6.0040 +/-0.0969 >CAL", "warning reading",
               "sample S3 0.0000 no_number nan NOREAD", "ends"}},
+        Case{"statistics: a calibration that fails its acceptance",
+             kHeader + row("BLANK", "0.000", "0.000") + row("STANDARD 1", "4.000", "0.399") +
+                 row("STANDARD 2", "8.000", "0.796") + row("STANDARD 3", "14.000", "1.377") +
+                 row("STANDARD 4", "20.000", "1.654") + kSamples,
+             true,
+             {"begins C:\\WORK\\R.TXT SMITH 12/29/26 CU-17",
+              "point 0 BLANK 0.0000 number 0.0000 number",
+              "point 1 STANDARD 1 4.0000 number 0.3990 number",
+              "point 2 STANDARD 2 8.0000 number 0.7960 number",
+              "point 3 STANDARD 3 14.0000 number 1.3770 number",
+              "point 4 STANDARD 4 20.0000 number 1.6540 number",
+              "line 5 slope 0.0848 intercept 0.0648 r 0.9908 x_c=3.6615 acceptance FAIL (r = "
+              "0.99077; STANDARD 3 off by 10.50 %)",
+              "warning no_samples", "ends without samples"}},
         Case{"no samples, and only three standards",
              kHeader + row("BLANK", "0.000", "0.000") + row("STANDARD 1", "1.000", "0.100") +
                  row("STANDARD 2", "2.000", "0.200") + kSamples,

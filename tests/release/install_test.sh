@@ -9,6 +9,17 @@ PREFIX=$SCRATCH/prefix
 [ -x "$PREFIX/bin/calreg" ] || fail "bin/calreg is not installed"
 expect_file "$PREFIX/share/man/man1/calreg.1.gz"
 expect_file "$PREFIX/share/doc/calreg/copyright"
+cmp -s "$PREFIX/share/calreg/calreg-results.schema.json" \
+    "$SOURCE_DIR/doc/calreg-results.schema.json" ||
+  fail "share/calreg/calreg-results.schema.json is not the schema"
+if have python3 && python3 -c 'import jsonschema' 2>/dev/null; then
+  python3 -c 'import json, sys, jsonschema
+jsonschema.Draft202012Validator.check_schema(json.load(open(sys.argv[1])))' \
+    "$PREFIX/share/calreg/calreg-results.schema.json" ||
+    fail "the installed schema is no valid JSON Schema (draft 2020-12)"
+else
+  note "python3-jsonschema not installed: the installed schema is not checked"
+fi
 cmp -s "$PREFIX/share/doc/calreg/README.md" "$SOURCE_DIR/README.md" ||
   fail "share/doc/calreg/README.md is not the README"
 

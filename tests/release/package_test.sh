@@ -33,7 +33,7 @@ field Depends | quietly_grep 'libc6' || fail "Depends lacks libc6: $(field Depen
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/calreg ./usr/share/man/man1/calreg.1.gz \
             ./usr/share/doc/calreg/README.md ./usr/share/doc/calreg/copyright \
-            ./usr/share/doc/calreg/changelog.gz; do
+            ./usr/share/doc/calreg/changelog.gz ./usr/share/calreg/calreg-results.schema.json; do
   printf '%s\n' "$contents" | quietly_grep " $path\$" || fail "the package lacks $path"
 done
 

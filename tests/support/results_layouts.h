@@ -24,12 +24,28 @@ inline void write_report_heading(TabularBlock& block) {
     tabular::write_report_heading(block);
 }
 
+// With --stats the row is held, as the layouts hold it, until
+// write_held_standard_rows.
 inline void write_standard_row(TabularBlock& block, std::string_view name, float absorbance,
                                float concentration) {
+  if (block.settings.statistics && block.held_standards.hold(name, absorbance, concentration))
+    return;
   if (comma_separated_now(block))
     comma_separated::write_standard_row(block, name, absorbance, concentration);
   else
     tabular::write_standard_row(block, name, absorbance, concentration);
+}
+
+// The rows held, each with its acceptance, as the layouts write them
+// once the line is told.
+inline void write_held_standard_rows(TabularBlock& block) {
+  release_held_standards(block, [&block](const HeldStandardRow& row, const StandardCheck& check) {
+    if (comma_separated_now(block))
+      comma_separated::write_standard_row(block, row.name, row.absorbance, row.concentration,
+                                          &check);
+    else
+      tabular::write_standard_row(block, row.name, row.absorbance, row.concentration, &check);
+  });
 }
 
 inline void write_equation_line(TabularBlock& block) {

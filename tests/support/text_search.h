@@ -1,5 +1,6 @@
-// Small helpers the tests share: how often a text occurs, the DOS form
-// CALREG shows for a host path, and the temporary copies left behind.
+// Small helpers the tests share: how often a text occurs, the lines of a
+// results file, the DOS form CALREG shows for a host path, and the
+// temporary copies left behind.
 #pragma once
 
 #include <cctype>
@@ -15,6 +16,16 @@ inline std::size_t count_of(const std::string& text, const std::string& part) {
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
     ++n;
   return n;
+}
+
+// The lines of a results file, CR LF taken off.
+inline std::vector<std::string> crlf_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+    lines.push_back(text.substr(from, at - from));
+  if (from < text.size()) lines.push_back(text.substr(from));
+  return lines;
 }
 
 // The DOS form CALREG shows for a host path below "/".
