@@ -8,6 +8,7 @@
 
 #include "calibration/acceptance.h"
 #include "calibration/statistics.h"
+#include "layouts/direct_rows.h"
 #include "layouts/fixed_text.h"
 
 namespace calreg {
@@ -147,9 +148,15 @@ void write_sample_heading(ResultsBlock& block) {
 }
 
 void write_sample_row(ResultsBlock& block, const SampleRow& row) {
-  results_rows::write_sample_row(block.output, block.settings, row, kRowLayout);
+  results_rows::write_sample_row<kRowLayout>(block.output, block.settings, row);
 }
 
 }  // namespace comma_separated
+
+template class ResultsLayout<ResultsBlock, comma_separated::write_report_heading,
+                             comma_separated::write_standard_row,
+                             comma_separated::write_statistics_table,
+                             comma_separated::write_sample_heading,
+                             comma_separated::write_sample_row, comma_separated::write_block_end>;
 
 }  // namespace calreg

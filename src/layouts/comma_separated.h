@@ -34,4 +34,15 @@ using CommaSeparatedLayout =
                   comma_separated::write_sample_heading, comma_separated::write_sample_row,
                   comma_separated::write_block_end>;
 
+// Compiled in the layout's own file with its parts, so that its rows
+// are straight-line code.
+extern template class ResultsLayout<
+    ResultsBlock,
+    comma_separated::write_report_heading,
+    comma_separated::write_standard_row,
+    comma_separated::write_statistics_table,
+    comma_separated::write_sample_heading,
+    comma_separated::write_sample_row,
+    comma_separated::write_block_end>;
+
 }  // namespace calreg

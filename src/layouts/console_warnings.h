@@ -14,7 +14,7 @@
 
 namespace calreg {
 
-class ConsoleWarnings : public ReportReceiver {
+class ConsoleWarnings final : public ReportReceiver {
  public:
   explicit ConsoleWarnings(Host& host) : host_(host) {}
 
@@ -22,6 +22,7 @@ class ConsoleWarnings : public ReportReceiver {
   void calibration_point(const CalibrationPointRecord&) override {}
   void calibration_line(const LineRecord&) override {}
   void sample(const SampleRecord&) override {}
+  bool takes_samples() const override { return false; }
   void warning(const WarningRecord& record) override { write(record.text); }
   void report_ends(const ReportEnds&) override {}
 

@@ -15,7 +15,7 @@
 
 namespace calreg {
 
-class PictureLayout : public ReportReceiver {
+class PictureLayout final : public ReportReceiver {
  public:
   explicit PictureLayout(const RunSettings& settings) : settings_(settings) {}
 

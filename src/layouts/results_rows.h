@@ -146,9 +146,12 @@ struct RowLayout {
 void append_row(std::string& out, const RunSettings& settings, std::string_view name,
                 float absorbance, float concentration, const RowLayout& layout);
 
-// A sample row, with --stats its result columns: for a plain name built
-// straight in the results file's buffer, the texts of its numbers and
-// columns kept by value.
+// A sample row, with --stats its result columns, spelt out in the row's
+// text whatever the name holds. A layout's own rows take the fast path of
+// layouts/direct_rows.h, its format a constant.
+void write_general_row(TextWriter& output, const RunSettings& settings, const SampleRow& row,
+                       const RowLayout& layout);
+// The same, for a layout whose format is not a constant.
 void write_sample_row(TextWriter& output, const RunSettings& settings, const SampleRow& row,
                       const RowLayout& layout);
 
@@ -166,7 +169,7 @@ void forget_kept_columns();
 // are the layout's own functions over its block.
 template <class Block, auto write_heading, auto write_standard_row, auto write_after_standards,
           auto write_sample_heading, auto write_sample_row, auto write_end>
-class ResultsLayout : public ReportReceiver {
+class ResultsLayout final : public ReportReceiver {
  public:
   template <class... Arguments>
   explicit ResultsLayout(Arguments&&... arguments)

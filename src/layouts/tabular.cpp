@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calibration/statistics.h"
+#include "layouts/direct_rows.h"
 #include "layouts/fixed_text.h"
 
 namespace calreg {
@@ -87,7 +88,7 @@ void write_sample_row(TabularBlock& block, const SampleRow& row) {
   const RunSettings& settings = block.settings;
   if (settings.paginate && block.page.line_count >= settings.page_length)
     write_sample_heading(block);
-  results_rows::write_sample_row(block.output, settings, row, kRowLayout);
+  results_rows::write_sample_row<kRowLayout>(block.output, settings, row);
   count_lines(block, 1);
 }
 
@@ -100,5 +101,10 @@ void write_after_standards(TabularBlock& block) {
 }
 
 }  // namespace tabular
+
+template class ResultsLayout<TabularBlock, tabular::write_report_heading,
+                             tabular::write_standard_row, tabular::write_after_standards,
+                             tabular::write_sample_heading, tabular::write_sample_row,
+                             tabular::write_report_end>;
 
 }  // namespace calreg

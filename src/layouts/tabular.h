@@ -69,4 +69,15 @@ using TabularLayout =
                   tabular::write_after_standards, tabular::write_sample_heading,
                   tabular::write_sample_row, tabular::write_report_end>;
 
+// Compiled in the layout's own file with its parts, so that its sample
+// rows are straight-line code there.
+extern template class ResultsLayout<
+    TabularBlock,
+    tabular::write_report_heading,
+    tabular::write_standard_row,
+    tabular::write_after_standards,
+    tabular::write_sample_heading,
+    tabular::write_sample_row,
+    tabular::write_report_end>;
+
 }  // namespace calreg

@@ -109,19 +109,30 @@ bool is_name_cut(std::string_view line) {
   return !is_blank(last) && !is_blank(next) && next != '\n';
 }
 
+// The receivers a report's samples are told to: a warnings receiver, say,
+// takes none, and a table of millions of rows calls only the others.
+ReceiverList sample_takers(const AnalysisState& state) {
+  ReceiverList takers;
+  tell(state, [&takers](ReportReceiver& receiver) {
+    if (receiver.takes_samples()) takers.push_back(&receiver);
+  });
+  return takers;
+}
+
 // The record of a sample row; with statistics its interval and flag, as
 // the row gives them.
-void tell_sample(AnalysisState& state, std::string_view name, Reading absorbance,
-                 float concentration) {
+void tell_sample(AnalysisState& state, const ReceiverList& takers, std::string_view name,
+                 Reading absorbance, float concentration) {
   SampleRecord record{name, absorbance, concentration, std::nullopt, SampleFlag::none};
   if (state.settings.statistics)
     state.sample_results.find(absorbance, concentration, record.uncertainty, record.flag);
-  tell(state, [&](ReportReceiver& receiver) { receiver.sample(record); });
+  for (ReportReceiver* receiver : takers) receiver->sample(record);
 }
 
 SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings& warnings) {
   SampleTable table;
   tell(state, [](ReportReceiver& receiver) { receiver.samples_begin(SamplesBegin{}); });
+  const ReceiverList takers = sample_takers(state);
   std::string_view line;
   if (!copy.next(line, kLineChars)) return table;  // the column heading's rule
   check_line_not_read(warnings, line);
@@ -146,7 +157,7 @@ SampleTable read_samples(AnalysisState& state, CopyReader& copy, ReadingWarnings
       }
     }
     if (kind == SampleLine::calibration) table.calibration_lines = true;
-    tell_sample(state, name, absorbance, concentration);
+    tell_sample(state, takers, name, absorbance, concentration);
     table.accepted = 1;
   }
   return table;

@@ -122,6 +122,10 @@ class ReportReceiver {
   virtual void warning(const WarningRecord& record) = 0;
   virtual void report_ends(const ReportEnds& record) = 0;
 
+  // Whether sample() does anything: a report's samples are told only to
+  // the receivers that take them (asked once a report).
+  virtual bool takes_samples() const { return true; }
+
   // Told between the line and the first sample.
   virtual void samples_begin(const SamplesBegin&) {}
   virtual void report_not_read(const ReportNotRead&) {}

@@ -8,7 +8,7 @@ SampleResults::SampleResults() = default;
 
 void SampleResults::begin_report(const CalibrationStatistics& statistics, bool line_fitted,
                                  float top) {
-  if (!kept_) kept_ = std::make_unique<Kept[]>(kKept);
+  if (!kept_) kept_ = std::make_unique<KeptSet[]>(kKeptSets);
   statistics_ = &statistics;
   line_fitted_ = line_fitted;
   top_ = top;
@@ -16,7 +16,7 @@ void SampleResults::begin_report(const CalibrationStatistics& statistics, bool l
   // round again finds nothing kept.
   if (++serial_ == kSerialLimit) {
     serial_ = 1;
-    for (std::size_t i = 0; i < kKept; ++i) kept_[i] = Kept{};
+    for (std::size_t i = 0; i < kKeptSets; ++i) kept_[i] = KeptSet{};
   }
 }
 
@@ -32,7 +32,9 @@ void SampleResults::find_new(Reading absorbance, float concentration,
   compute(absorbance, concentration, uncertainty, flag);
   if (absorbance.kind != ReadingKind::number) return;
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(absorbance.value);
-  Kept& kept = kept_[slot(bits)];
+  KeptSet& set = kept_[set_of(bits)];
+  set.ways[1] = set.ways[0];
+  Kept& kept = set.ways[0];
   kept.bits = bits;
   kept.serial_and_flag = serial_and_flag(serial_, flag);
   kept.uncertainty = uncertainty.value_or(std::numeric_limits<double>::quiet_NaN());

@@ -32,11 +32,12 @@ class SampleResults {
             SampleFlag& flag) {
     if (absorbance.kind == ReadingKind::number) {
       const std::uint32_t bits = std::bit_cast<std::uint32_t>(absorbance.value);
-      const Kept& kept = kept_[slot(bits)];
-      if (kept.serial_and_flag >> 8 == serial_ && kept.bits == bits) {
-        if (!std::isnan(kept.uncertainty)) uncertainty = kept.uncertainty;
-        flag = static_cast<SampleFlag>(kept.serial_and_flag & 0xFF);
-        return;
+      for (const Kept& kept : kept_[set_of(bits)].ways) {
+        if (kept.serial_and_flag >> 8 == serial_ && kept.bits == bits) {
+          if (!std::isnan(kept.uncertainty)) uncertainty = kept.uncertainty;
+          flag = static_cast<SampleFlag>(kept.serial_and_flag & 0xFF);
+          return;
+        }
       }
     }
     find_new(absorbance, concentration, uncertainty, flag);
@@ -53,9 +54,16 @@ class SampleResults {
   static std::uint32_t serial_and_flag(std::uint32_t serial, SampleFlag flag) {
     return serial << 8 | static_cast<std::uint32_t>(flag);
   }
-  static constexpr std::size_t kKept = 4096;  // a power of two: 64 KiB
+  // Two ways a set, the newest first: with one, a table of 2,000 distinct
+  // readings computed a twelfth of its rows afresh.
+  struct KeptSet {
+    Kept ways[2];
+  };
+  static constexpr std::size_t kKeptSets = 2048;  // a power of two: 64 KiB
 
-  static std::size_t slot(std::uint32_t bits) { return (bits * 0x9E3779B9u) >> 20 & (kKept - 1); }
+  static std::size_t set_of(std::uint32_t bits) {
+    return (bits * 0x9E3779B9u) >> 20 & (kKeptSets - 1);
+  }
   void find_new(Reading absorbance, float concentration, std::optional<double>& uncertainty,
                 SampleFlag& flag);
   void compute(Reading absorbance, float concentration, std::optional<double>& uncertainty,
@@ -65,7 +73,7 @@ class SampleResults {
   bool line_fitted_ = false;
   float top_ = 0;
   std::uint32_t serial_ = 0;
-  std::unique_ptr<Kept[]> kept_;  // made when first needed
+  std::unique_ptr<KeptSet[]> kept_;  // made when first needed
 };
 
 }  // namespace calreg

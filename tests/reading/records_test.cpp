@@ -347,6 +347,44 @@ INSTANTIATE_TEST_SUITE_P(
                   "no line: no fit 2 slope 1.0000 intercept 0.0000 r 0.0000 top 1.0000 of 2",
                   "samples begin", "warning no_samples", "ends without samples"}}));
 
+// A receiver that takes no samples is told every other record, in the
+// same order; the one beside it still gets each sample.
+class NoSamplesReceiver : public FullRecordingReceiver {
+ public:
+  bool takes_samples() const override { return false; }
+  void sample(const SampleRecord&) override { records.push_back("a sample after all"); }
+};
+
+TEST(RecordsOfSamples, GoOnlyToTheReceiversThatTakeThem) {
+  testing::FakeHost host;
+  RunSettings settings;
+  settings.statistics = 1;
+  std::string bytes;
+  TextWriter output(std::make_unique<testing::MemoryFile>(bytes));
+  AnalysisState state(host, settings, output);
+  NoSamplesReceiver without;
+  FullRecordingReceiver with;
+  const ReceiverList receivers{&without, &with};
+  state.receivers = &receivers;
+  host.write_file(host.c_path("WORK/R.TXT"),
+                  kHeader + kCalibration + kSamples + row("S1", "", "0.150") +
+                      row("S2", "", "x") + row("S3", "", "0.150"));
+  state.report_path = "C:\\WORK\\R.TXT";
+
+  analyse_report(state);
+
+  std::vector<std::string> others;
+  int samples = 0;
+  for (const std::string& record : with.records) {
+    if (record.rfind("sample ", 0) == 0)
+      ++samples;
+    else
+      others.push_back(record);
+  }
+  EXPECT_EQ(samples, 3);
+  EXPECT_EQ(without.records, others);
+}
+
 // A long report whose copy a thread makes while it is read is provisional
 // before anything else is told of it, and confirmed once, with nothing
 // taken back; the console's warnings wait until then.
