@@ -331,7 +331,7 @@ bool WorkingCopy::fill(std::string_view report_path, const Speculation* speculat
 
 void WorkingCopy::copy_cleaned(const Speculation* speculation) {
   cleaner_ = ReportCleaner{};
-  digest_.reset();
+  if (digest_) digest_->reset();
   placed_so_far_ = false;
   std::uint64_t written = 0;
   bool may_follow = speculation && report_->regular() && file_->regular();
@@ -341,7 +341,7 @@ void WorkingCopy::copy_cleaned(const Speculation* speculation) {
     if (got == 0) break;
     if (got < 0) abandon(true, report_path_);
     std::size_t size = static_cast<std::size_t>(got);
-    if (digests_wanted_) digest_.add(in_.get(), size);
+    if (digest_) digest_->add(in_.get(), size);
     const unsigned char* cleaned = in_.get();
     std::size_t n = size;
     if (!cleaner_.take_if_clean(in_.get(), size)) {
@@ -370,7 +370,7 @@ void WorkingCopy::copy_cleaned(const Speculation* speculation) {
 // what is there: false when no thread can be had.
 bool WorkingCopy::follow(std::uint64_t written, const Speculation& speculation) {
   follower_ = CopyFollower::start(*report_, *file_, written, cleaner_,
-                                  digests_wanted_ ? &digest_ : nullptr, in_.get(), kBlockSize,
+                                  digest_.get(), in_.get(), kBlockSize,
                                   out_.get());
   if (!follower_) return false;
   reader_ = std::make_unique<FollowingFile>(*this);
@@ -382,7 +382,7 @@ bool WorkingCopy::follow(std::uint64_t written, const Speculation& speculation) 
 // The copier has ended well: the digest is whole, and the thread no
 // longer touches it.
 void WorkingCopy::note_digest() {
-  if (digests_wanted_) report_sha256_ = digest_.finish();
+  if (digest_) report_sha256_ = digest_->finish();
 }
 
 void WorkingCopy::note_if_complete() {

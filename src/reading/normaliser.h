@@ -136,8 +136,14 @@ class WorkingCopy {
   // (after finish_reading); empty before, and without take_digests.
   const std::optional<FileFacts>& report_facts() const { return report_facts_; }
   const std::string& report_sha256() const { return report_sha256_; }
-  // Whether the SHA-256 is taken at all: only a record of the run needs it.
-  void take_digests(bool wanted) { digests_wanted_ = wanted; }
+  // Whether the SHA-256 is taken at all: only a record of the run needs
+  // it, and the library is not even set up for a run without one.
+  void take_digests(bool wanted) {
+    if (!wanted)
+      digest_.reset();
+    else if (!digest_)
+      digest_ = std::make_unique<ByteDigest>();
+  }
 
  private:
   class FollowingFile;
@@ -159,8 +165,7 @@ class WorkingCopy {
   std::unique_ptr<unsigned char[]> in_;
   std::unique_ptr<unsigned char[]> out_;
   ReportCleaner cleaner_;
-  ByteDigest digest_;
-  bool digests_wanted_ = false;
+  std::unique_ptr<ByteDigest> digest_;  // null: no digests taken
   std::optional<FileFacts> report_facts_;
   std::string report_sha256_;
   std::unique_ptr<File> report_;
