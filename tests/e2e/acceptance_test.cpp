@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "support/run_binary.h"
 #include "support/text_search.h"
 
@@ -271,6 +273,44 @@ TEST_F(AcceptanceRunTest, CommaSeparatedAcceptanceReadsBackInPython) {
                   "assert stats['acceptance'][0] == ''\n"
                   "assert stats['acceptance'][1].startswith('FAIL (r = 0.99077'), stats\n");
   EXPECT_EQ(std::system(("cd '" + dir.path() + "' && python3 check.py FE.CSV").c_str()), 0);
+}
+
+// The same verdicts and deviations reach the JSON document and the long
+// table: what a LIMS takes in is what the print shows.
+TEST_F(AcceptanceRunTest, WorkedExamplesInTheJsonDocumentAndTheLongTable) {
+  struct Worked {
+    const char* report;
+    const char* verdict;
+    double r;
+    std::vector<double> deviations;  // STANDARD 1 to 4, percent
+  };
+  const Worked worked[] = {
+      {"cu0924", "PASS", 0.99997, {1.770, 1.017, 0.565, -0.200}},
+      {"fe", "FAIL", 0.99077, {-1.51, 7.75, 10.50, -6.32}},
+  };
+  for (const Worked& w : worked) {
+    SCOPED_TRACE(w.report);
+    const std::string name = std::string(w.report) == "fe" ? "FE" : "CU0924";
+    ASSERT_EQ(run({"--stats", "--json", w.report}).status, 0);
+    const nlohmann::json document = nlohmann::json::parse(file(name + ".JSON"));
+    const nlohmann::json& acceptance = document["reports"][0]["acceptance"];
+    EXPECT_EQ(acceptance["verdict"], w.verdict);
+    EXPECT_NEAR(acceptance["r"].get<double>(), w.r, 0.000005);
+    EXPECT_TRUE(acceptance["standards"][0]["deviation"].is_null());  // the BLANK
+    for (std::size_t i = 0; i < w.deviations.size(); ++i)
+      EXPECT_NEAR(acceptance["standards"][i + 1]["deviation"].get<double>(), w.deviations[i],
+                  0.005)
+          << "STANDARD " << i + 1;
+
+    ASSERT_EQ(run({"--stats", "--long", w.report}).status, 0);
+    const std::vector<std::string> rows = crlf_lines(file(name + ".CSV"));
+    ASSERT_GT(rows.size(), 1u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      if (rows[i].empty()) continue;
+      const std::string& row = rows[i];
+      EXPECT_EQ(row.substr(row.rfind(',') + 1), w.verdict) << row;
+    }
+  }
 }
 
 }  // namespace
