@@ -236,6 +236,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   state.working_copy = &copy;
   RunRecorder recorder(host, run_receivers);
   recorder.begin(arguments, settings, output_name);
+  recorder.watch_results(output);
   int found = 0;
   try {
     found = process_reports(host, settings, state, receivers, output, report_pattern,

@@ -22,13 +22,21 @@ struct WrittenFile {
   std::string sha256;
 };
 
-WrittenFile read_back(Host& host, const std::string& name, const FileIdentity& written) {
+// The digest taken as it was written stands for the file while the file
+// at the name is still this run's and as long as the digest's bytes.
+WrittenFile read_back(Host& host, const std::string& name, const FileIdentity& written,
+                      ByteDigest* as_written) {
   constexpr std::size_t kBlockBytes = 64 * 1024;
   WrittenFile result;
   if (is_printer_name(name)) return result;
   const int error = host.error_number();
   std::unique_ptr<File> file = host.open_read(name);
-  if (file && file->identity() == written) {
+  const std::optional<FileFacts> facts = file ? file->facts() : std::nullopt;
+  if (file && file->identity() == written && as_written && facts &&
+      facts->size == as_written->size()) {
+    result.size = as_written->size();
+    result.sha256 = as_written->finish();
+  } else if (file && file->identity() == written) {
     std::unique_ptr<unsigned char[]> block =
         std::make_unique_for_overwrite<unsigned char[]>(kBlockBytes);
     ByteDigest digest;
@@ -79,12 +87,22 @@ void RunRecorder::report_read(const std::string& report_name, const WorkingCopy&
   tell([&](RunReceiver& receiver) { receiver.report_source(record); });
 }
 
+void RunRecorder::watch_results(TextWriter& output) {
+  if (!begun_) return;
+  if (output.watch_written([this](const char* bytes, std::size_t size) {
+        results_digest_.add(bytes, size);
+      }))
+    watched_output_ = &output;
+}
+
 void RunRecorder::end(int status, std::string_view error, bool interrupted,
                       const FileIdentity* results) {
   if (!begun_ || ended_) return;
   ended_ = true;
   WrittenFile written;
-  if (results) written = read_back(host_, results_name_, *results);
+  ByteDigest* as_written =
+      watched_output_ && watched_output_->watched_whole() ? &results_digest_ : nullptr;
+  if (results) written = read_back(host_, results_name_, *results, as_written);
   const int error_number = host_.error_number();
   std::string path;
   if (!is_printer_name(results_name_)) path = host_.resolved_path(results_name_);

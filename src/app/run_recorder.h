@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/text_streams.h"
+#include "reading/byte_digest.h"
 #include "reading/normaliser.h"
 #include "reading/run_records.h"
 
@@ -37,6 +39,11 @@ class RunRecorder {
   void end(int status, std::string_view error, bool interrupted,
            const FileIdentity* results);
 
+  // The results file's SHA-256 taken as `output`'s writer thread writes
+  // it; the file is read back at the end only when that did not see all
+  // of it (no thread, a report's text cut off, a failed write).
+  void watch_results(TextWriter& output);
+
   bool ended() const { return ended_; }
 
  private:
@@ -47,6 +54,8 @@ class RunRecorder {
   Host& host_;
   const RunReceiverList& receivers_;
   std::string results_name_;
+  TextWriter* watched_output_ = nullptr;
+  ByteDigest results_digest_;  // on the writer thread until it is closed
   bool begun_ = false;
   bool ended_ = false;
 };

@@ -79,6 +79,11 @@ void BackgroundWriter::hand_over(std::vector<char>& buffer, std::size_t used) {
   if (wake) work_ready_.notify_one();
 }
 
+void BackgroundWriter::watch(WrittenBlock watcher) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  watcher_ = std::move(watcher);
+}
+
 void BackgroundWriter::empty_old_content_now() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (emptying_asked_) return;
@@ -131,6 +136,7 @@ void BackgroundWriter::write_blocks() {
     bool skip = outcome_.emptying_error != 0 || outcome_.write_error != 0;
     lock.unlock();
     int error = skip ? 0 : file_.write_detached(block.bytes.data(), block.used);
+    if (!skip && error == 0 && watcher_) watcher_(block.bytes.data(), block.used);
     lock.lock();
     if (error != 0) outcome_.write_error = error;
     free_.push_back(std::move(block.bytes));

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -50,6 +51,11 @@ class BackgroundWriter {
   // memory can be had for one and none is in flight to come back, this
   // throws std::bad_alloc with `buffer` as it was and nothing queued.
   void hand_over(std::vector<char>& buffer, std::size_t used);
+
+  // Told, on the thread, of every block once it is written, in the
+  // file's order: set before the first hand-over.
+  using WrittenBlock = std::function<void(const char* bytes, std::size_t size)>;
+  void watch(WrittenBlock watcher);
 
   // Has the old content emptied now, though no block may follow (the run
   // found its reports, and they wrote nothing).
@@ -92,6 +98,7 @@ class BackgroundWriter {
   bool emptying_asked_ = false;  // by a block or by the caller
   bool emptied_ = false;  // the emptying is done, or failed
   Outcome outcome_;
+  WrittenBlock watcher_;
   std::unique_ptr<QuietThread> thread_;  // last: it is joined first
 };
 

@@ -145,6 +145,7 @@ void TextWriter::settle() {
 void TextWriter::write_buffer() {
   if (used_ == 0) return;
   const char last = buffer_[used_ - 1];
+  if (!background_) watched_ = false;  // written here, past no watcher
   if (background_) {
     background_->hand_over(buffer_, used_);
     emptying_asked_ = true;
@@ -224,6 +225,7 @@ bool TextWriter::roll_back_to(std::uint64_t mark) {
   }
   // The thread is done with, so that nothing it still holds reaches the
   // file after the cut; the rest of the run writes here.
+  watched_ = false;
   settle();
   background_.reset();
   used_ = 0;
@@ -257,6 +259,13 @@ void TextWriter::write_last_line(std::string_view line) {
 bool TextWriter::failed() {
   settle();
   return failed_;
+}
+
+bool TextWriter::watch_written(BackgroundWriter::WrittenBlock watcher) {
+  if (!background_ || handed_ > 0 || closed_) return false;
+  background_->watch(std::move(watcher));
+  watched_ = true;
+  return true;
 }
 
 bool TextWriter::close() {

@@ -108,6 +108,14 @@ class TextWriter {
   void write_last_line(std::string_view line);
   File* file() { return file_.get(); }
 
+  // Has `watcher` told of every block as the writer thread writes it, so
+  // that the file's digest is taken on that thread, not read back: false
+  // when there is no such thread or text was handed over already.
+  bool watch_written(BackgroundWriter::WrittenBlock watcher);
+  // Once closed: whether the watcher saw every byte the file holds, in
+  // order (no write here, no cut, no failure).
+  bool watched_whole() const { return watched_ && closed_ && !failed_; }
+
  private:
   void write_buffer();
   void write_remaining();
@@ -127,6 +135,7 @@ class TextWriter {
   int emptying_error_ = 0;
   bool emptying_asked_ = false;  // of the thread, or done here
   bool closed_ = false;
+  bool watched_ = false;  // every byte so far went past the watcher
 };
 
 }  // namespace calreg

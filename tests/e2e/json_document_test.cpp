@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/text_streams.h"
+#include "support/numbered_report.h"
 #include "support/run_binary.h"
 #include "support/text_search.h"
 
@@ -261,6 +265,37 @@ TEST_F(JsonRunTest, ABreakMidRunCompletesTheDocument) {
     EXPECT_TRUE(copies_in(dir.path()).empty());
     fs::remove(dir / "ALL.JSON");
   }
+}
+
+// The results file's SHA-256 is taken as the writer thread writes it:
+// over many blocks it is sha256sum's, and so it is when a long report's
+// rows, already written, are cut off the file again because its copy
+// filled a small temporary disk (the file is then read back).
+TEST_F(JsonRunTest, TheResultsDigestHoldsOverManyBlocksAndAfterACut) {
+  write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
+  write_host_file(dir / "B.TXT", numbered_report("Z", 300000));  // some 9 MB
+  RunResult whole = run({"*.TXT", "WHOLE.REP", "--json"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  Json document = Json::parse(read_host_file(dir / "WHOLE.JSON"));
+  ASSERT_GT(fs::file_size(dir / "WHOLE.REP"), 20u * kTextBlockSize);
+  EXPECT_EQ(document["results_file"]["sha256"], sha256sum(dir / "WHOLE.REP"));
+  EXPECT_EQ(document["results_file"]["size"], fs::file_size(dir / "WHOLE.REP"));
+
+  if (geteuid() != 0) GTEST_SKIP() << "no tmpfs of its own: needs root and mount(2)";
+  const std::string tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  if (mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=4194304") != 0)
+    GTEST_SKIP() << "no tmpfs of its own: mount(2) refused";
+  RunOptions options;
+  options.environment["TMP"] = tmp;
+  RunResult cut = run({"*.TXT", "CUT.REP", "--json"}, options);
+  umount(tmp.c_str());
+  ASSERT_EQ(cut.status, 1) << cut.err;
+  document = Json::parse(read_host_file(dir / "CUT.JSON"));
+  EXPECT_EQ(document["error"], "Error writing temporary file!");
+  ASSERT_EQ(document["reports"].size(), 1u);
+  EXPECT_EQ(document["results_file"]["sha256"], sha256sum(dir / "CUT.REP"));
+  EXPECT_EQ(document["results_file"]["size"], fs::file_size(dir / "CUT.REP"));
 }
 
 // A link at the name is replaced, never followed: its target stays, a

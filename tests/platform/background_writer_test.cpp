@@ -400,5 +400,59 @@ TEST(BackgroundWriter, ABlockForWhichNoSpareCanBeHadStaysWhole) {
   }
 }
 
+// The bytes the watcher is told of, on the writer thread, are the file's
+// own only while nothing went past it: text taken back from the buffer
+// leaves them whole; a cut of what was handed over, a failed block, a
+// file written in place do not.
+TEST(BackgroundWriter, TheWatcherSeesTheFileWholeOrIsNotTrusted) {
+  enum class Ending { close, drop_buffered, cut_handed, failed_block, in_place };
+  struct Case {
+    const char* what;
+    Ending ending;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"closed", Ending::close, true},
+      {"buffered text taken back", Ending::drop_buffered, true},
+      {"handed text taken back", Ending::cut_handed, false},
+      {"a failed block", Ending::failed_block, false},
+      {"written in place", Ending::in_place, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    std::string watched;
+    std::unique_ptr<File> owned;
+    if (c.ending == Ending::in_place) {
+      owned = std::make_unique<testing::MemoryFile>(bytes);
+    } else {
+      auto file = std::make_unique<DetachedFile>(bytes);
+      file->slow = true;
+      if (c.ending == Ending::failed_block) file->fail_from_block = 3;
+      owned = std::move(file);
+    }
+    TextWriter writer(std::move(owned));
+    EXPECT_EQ(writer.watch_written([&watched](const char* data, std::size_t size) {
+      watched.append(data, size);
+    }), c.ending != Ending::in_place);
+    write_mixed_text(writer, 5);
+    const std::uint64_t mark = writer.mark();
+    if (c.ending == Ending::drop_buffered) {
+      writer.write("a line taken back\n");
+      writer.roll_back_to(mark);
+    }
+    if (c.ending == Ending::cut_handed) {
+      for (int i = 0; i < 50000; ++i) writer.write("S-TAKEN-BACK 1    1            0.150\n");
+      writer.roll_back_to(mark);
+    }
+    writer.close();
+    EXPECT_FALSE(writer.watch_written([](const char*, std::size_t) {}));
+    EXPECT_EQ(writer.watched_whole(), c.whole);
+    if (c.whole) {
+      EXPECT_TRUE(watched == bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace calreg
