@@ -147,6 +147,10 @@ run_round() {
 	    "$calreg" '*.TXT' "$out/MT.REP"
 	run_timed many_json "$work/many" env -u TEMP TMP="$work/tmp" \
 	    "$calreg" --json '*.TXT' "$out/MJ.REP"
+	# Beside the plain run it is measured against, not behind the I/O
+	# floor's writes, whose writeback it would wait for.
+	run_timed many_html "$work/many" env -u TEMP TMP="$work/tmp" \
+	    "$calreg" --html '*.TXT' "$out/MH.REP"
 	run_timed wc_many "$work/many" sh -c 'wc -l -- *.TXT > /dev/null'
 	run_timed many_no_tmp "$work/many" env -u TEMP -u TMP \
 	    "$calreg" '*.TXT' "$out/MN.REP"
@@ -303,6 +307,14 @@ r_many_long=$(ratio many_long many_tmp)
 row large_long "plain x$r_long csv x$(ratio large_long large_csv)" \
     "plain<=1.5 $(verdict "$r_long" 1.5)"
 row many_long "plain x$r_many_long" "plain<=1.5 $(verdict "$r_many_long" 1.5)"
+# The review page of the 10,000 reports against the plain run.
+r_html=$(ratio many_html many_tmp)
+rss_html=$(peak_rss many_html)
+rss_html_verdict=ok
+[ "$rss_html" = - ] || [ "$(peak_rss many_tmp)" = - ] ||
+    [ "$rss_html" -le $(($(peak_rss many_tmp) + 4096)) ] || rss_html_verdict=MISSED
+row many_html "plain x$r_html" \
+    "plain<=2 $(verdict "$r_html" 2), rss<=plain+4MiB $rss_html_verdict"
 for base in wc_large cat_large awk_large cat_many wc_many io_floor; do row $base "" ""; done
 
 status=0

@@ -8,6 +8,7 @@
 #include "app/picture.h"
 #include "app/receivers.h"
 #include "app/report_guard.h"
+#include "app/review_page_file.h"
 #include "app/run_recorder.h"
 #include "console/fatal.h"
 #include "platform/process_exit.h"
@@ -188,12 +189,13 @@ int process_reports(Host& host, const RunSettings& settings, AnalysisState& stat
 // could not be written. The error number stays the run's. A run that found
 // no report leaves the documents at their names as they were, as it
 // leaves the results file.
-bool end_run(Host& host, RunRecorder& recorder, JsonOutput* json, int status,
-             std::string_view error, bool interrupted, const FileIdentity& written,
+bool end_run(Host& host, RunRecorder& recorder, JsonOutput* json, ReviewPageFile* page,
+             int status, std::string_view error, bool interrupted, const FileIdentity& written,
              bool found = true) {
   const int error_number = host.error_number();
   recorder.end(status, error, interrupted, &written);
-  const bool ok = !json || json->finish(found);
+  bool ok = !json || json->finish(found);
+  ok = (!page || page->finish(found)) && ok;
   host.set_error_number(error_number);
   return ok;
 }
@@ -209,8 +211,15 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   // results file is touched.
   std::unique_ptr<JsonOutput> json;
   if (settings.json) json = std::make_unique<JsonOutput>(host, settings, output_name);
+  std::unique_ptr<ReviewPageFile> page;
+  if (settings.html) {
+    const std::string page_name = review_page_name(host, settings, output_name);
+    refuse_review_page_name(host, page_name, output_name);
+    page = std::make_unique<ReviewPageFile>(host, page_name);
+  }
   RunReceiverList run_receivers;
   if (json) run_receivers.push_back(&json->document());
+  if (page) run_receivers.push_back(&page->receiver());
   std::unique_ptr<File> file = host.create(output_name);
   if (!file) refuse_output(host, output_name);
   const FileIdentity written = file->identity();
@@ -234,11 +243,11 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   } catch (const UserBreak&) {
     remove_on_the_way_out(copy);
     write_out_at_break(host, output, state, output_name, written);
-    end_run(host, recorder, json.get(), 1, kBreakMessage, true, written);
+    end_run(host, recorder, json.get(), page.get(), 1, kBreakMessage, true, written);
     throw;
   } catch (const ProcessExit& exit) {
     remove_on_the_way_out(copy);
-    end_run(host, recorder, json.get(), exit.status, fatal_message(), false, written);
+    end_run(host, recorder, json.get(), page.get(), exit.status, fatal_message(), false, written);
     throw;
   } catch (...) {
     remove_on_the_way_out(copy);
@@ -246,7 +255,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
   }
   const std::string missing =
       found ? std::string() : nothing_found_message(host, report_pattern);
-  if (!end_run(host, recorder, json.get(), found ? 0 : 1, missing, false, written, found != 0) &&
+  if (!end_run(host, recorder, json.get(), page.get(), found ? 0 : 1, missing, false, written, found != 0) &&
       found)
     throw ProcessExit{1};
   return found;

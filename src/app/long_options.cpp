@@ -14,6 +14,7 @@ namespace calreg {
 namespace {
 
 constexpr std::string_view kAlpha = "--alpha";
+constexpr std::string_view kHtml = "--html";
 
 bool is_plain_decimal(std::string_view text) {
   bool digits = false, point = false;
@@ -126,6 +127,18 @@ void take_long(RunSettings& settings) {
   settings.csv_output = 1;
 }
 
+// --html, or --html=FILE with the page's host path.
+void take_html(Host& host, std::string_view argument, RunSettings& settings) {
+  settings.html = true;
+  settings.html_path.clear();
+  if (argument.size() == kHtml.size()) return;
+  std::string_view path = argument.substr(kHtml.size() + 1);
+  if (path.empty())
+    fatal_error(host, "--html= needs a file name: give --html alone for the page beside the "
+                      "results file, or --html=FILE.");
+  settings.html_path = path;
+}
+
 }  // namespace
 
 bool take_long_option(Host& host, std::string_view argument, RunSettings& settings) {
@@ -142,6 +155,8 @@ bool take_long_option(Host& host, std::string_view argument, RunSettings& settin
   } else if (is_json_option(argument)) {
     take_json(host, argument, settings);
   } else if (take_acceptance_limit(host, argument, settings)) {
+  } else if (names_option(argument, kHtml)) {
+    take_html(host, argument, settings);
   } else {
     fatal_error(host, "Unknown option: " + std::string(argument));
   }
@@ -166,6 +181,8 @@ std::string long_options_help() {
          "\t\tresults file with .JSON, or FILE (- the standard output).\n"
          "  --long\tComma-separated values as one table: a header row, then\n"
          "\t\tone row per sample of every report (implies /C).\n"
+         "  --html[=FILE]\tA review page of the whole run, an HTML file named\n"
+         "\t\tafter the results file (or FILE), beside it.\n"
          "  --help\tThis text, on the standard output.\n"
          "  --version\tThe banner and the licence.\n";
 }
@@ -179,10 +196,10 @@ std::string long_option_meant(std::string_view argument) {
     word = word.substr(0, equals);
   }
   for (std::string_view name :
-       {"stats", "plot", "alpha", "min-r", "max-deviation", "json", "help", "version"}) {
+       {"stats", "plot", "alpha", "min-r", "max-deviation", "json", "html", "help", "version"}) {
     if (!equal_ignoring_case(word, name)) continue;
-    const bool takes_value =
-        name == "alpha" || name == "min-r" || name == "max-deviation" || name == "json";
+    const bool takes_value = name == "alpha" || name == "min-r" || name == "max-deviation" ||
+                             name == "json" || name == "html";
     if (!value.empty() && !takes_value) return {};
     return "--" + std::string(name) + std::string(value);
   }
@@ -196,7 +213,7 @@ void write_long_option_hint(Host& host, std::string_view argument) {
 }
 
 void warn_if_alpha_unused(Host& host, const RunSettings& settings) {
-  if (!settings.alpha_given || settings.statistics || settings.plot) return;
+  if (!settings.alpha_given || settings.statistics || settings.plot || settings.html) return;
   host.write_console(ConsoleStream::error,
                      "\a\t   >>> WARNING: --alpha has no effect without --stats or --plot!\n");
 }

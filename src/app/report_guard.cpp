@@ -13,6 +13,7 @@
 #include "layouts/json_document.h"
 #include "layouts/long_table.h"
 #include "layouts/plot.h"
+#include "layouts/review_page.h"
 #include "layouts/tabular.h"
 #include "platform/dos_path.h"
 #include "reading/normaliser.h"
@@ -128,7 +129,8 @@ OutputContent examine_output(Host& host, const std::string& name) {
       host.set_error_number(error);
       return OutputContent::document;
     }
-    if (first && begins_as_results(start)) break;
+    // An earlier results file or review page holds no report.
+    if (first && (begins_as_results(start) || start.starts_with(kReviewPageOpening))) break;
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.get());
     std::size_t kept = cleaner.clean(bytes, size, cleaned.get());
     if (finder.take(cleaned.get(), kept)) return OutputContent::report;

@@ -201,7 +201,8 @@ int analyse_open_copy(AnalysisState& state, CopyReader& copy) {
   if (state.settings.statistics)
     state.acceptance = judge_calibration(state.table, fit, state.line_fitted,
                                          state.settings.min_r, state.settings.max_deviation);
-  const bool statistics = state.settings.statistics || state.settings.plot;
+  const bool statistics =
+      state.settings.statistics || state.settings.plot || state.settings.html;
   if (statistics)
     state.statistics = calibration_statistics(state.table, state.line_fitted,
                                               state.calibration_unread, state.settings.alpha);

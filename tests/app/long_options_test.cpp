@@ -180,6 +180,40 @@ TEST_F(LongOptionsTest, AcceptanceLimitsWithoutStatisticsWarn) {
   }
 }
 
+// --html alone names the page after the results file; --html=FILE keeps
+// the host path as given, case and all; the last one given holds.
+TEST_F(LongOptionsTest, HtmlTakesAnOptionalHostPath) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* path;
+  } cases[] = {
+      {{"--html", "batch7"}, ""},
+      {{"--html=/tmp/Review Page.html", "batch7"}, "/tmp/Review Page.html"},
+      {{"--html=a.html", "batch7", "--html"}, ""},
+      {{"--html", "batch7", "--html=b.HTM"}, "b.HTM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    settings = RunSettings{};
+    ASSERT_EQ(parse(c.arguments), 1);
+    EXPECT_TRUE(settings.html);
+    EXPECT_EQ(settings.html_path, c.path);
+    EXPECT_EQ(report, "C:\\WORK\\BATCH7.TXT");
+  }
+  settings = RunSettings{};
+  ASSERT_EQ(parse({"batch7"}), 1);
+  EXPECT_FALSE(settings.html);
+  host.err.clear();
+  EXPECT_EQ(parse_to_exit({"batch7", "--html="}), 1);
+  EXPECT_NE(host.err.find("--html= needs a file name"), std::string::npos) << host.err;
+  for (const char* argument : {"--htm", "--htmlx", "--HTML"}) {
+    host.err.clear();
+    EXPECT_EQ(parse_to_exit({"batch7", argument}), 1) << argument;
+    EXPECT_EQ(host.err, "\n\aUnknown option: " + std::string(argument) + "\n");
+  }
+  EXPECT_EQ(long_option_meant("-HTML=x.html"), "--html=x.html");
+}
+
 TEST_F(LongOptionsTest, AnyOtherDoubleDashArgumentIsUnknown) {
   for (const char* argument : {"--stat", "--STATS", "--", "--plot=yes", "--alphas=0.1",
                                "--stats=1", "--x/y.txt", "--jsonx", "--JSON"}) {

@@ -468,7 +468,8 @@ TEST_F(StatisticsRunTest, AlphaWithoutStatisticsOrPictureIsTold) {
   EXPECT_EQ(alone.err.find(warning), plain.err.size()) << alone.err;
   EXPECT_EQ(alone.err.substr(0, plain.err.size()), plain.err);
   EXPECT_EQ(mask_report_time(file("ALONE.REP")), mask_report_time(file("PLAIN.REP")));
-  for (const char* option : {"--stats", "--plot"}) {
+  // The page's picture draws the band at that level, as --plot's does.
+  for (const char* option : {"--stats", "--plot", "--html"}) {
     RunResult used = run({"--alpha=0.01", option, "cal5"});
     EXPECT_EQ(used.status, 0) << used.err;
     EXPECT_EQ(used.err.find("--alpha"), std::string::npos) << used.err;
