@@ -15,6 +15,7 @@
 
 #include "platform/host.h"
 #include "platform/text_streams.h"
+#include "layouts/json_values.h"
 #include "reading/run_records.h"
 
 namespace calreg {
@@ -104,13 +105,5 @@ class JsonDocument final : public RunReceiver {
   bool first_sample_ = true;
   std::vector<std::string> warnings_;  // the report's warnings so far
 };
-
-// The reading of a field as the document names it: "number", "no number",
-// "out of range", "decimal comma", "before its column".
-std::string_view reading_text(ReadingKind kind);
-
-// A local time as ISO 8601 with its offset from UTC, to the second:
-// "1997-09-24T22:30:15+02:00".
-std::string iso_time(const LocalTime& time);
 
 }  // namespace calreg
