@@ -218,7 +218,7 @@ int run_batch(Host& host, const RunSettings& settings, const CountryInfo& countr
     page = std::make_unique<ReviewPageFile>(host, page_name);
   }
   RunReceiverList run_receivers;
-  if (json) run_receivers.push_back(&json->document());
+  if (json) run_receivers.push_back(&json->receiver());
   if (page) run_receivers.push_back(&page->receiver());
   std::unique_ptr<File> file = host.create(output_name);
   if (!file) refuse_output(host, output_name);

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view kStandardOutput = "-";
 constexpr std::string_view kPrinterDocument = "CALREG.JSON";
+// Blocks of the document in flight to its writer thread.
+constexpr std::size_t kDocumentBlocksInFlight = 2;
 
 std::string directory_of(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/");
@@ -99,9 +101,14 @@ JsonOutput::JsonOutput(Host& host, const RunSettings& settings, const std::strin
                   check.refusal + ": it is left untouched, the JSON document is not written.");
     whole_ = std::make_unique<WholeFile>(host, name_);
     if (!whole_->open()) fatal_file_error(host, name_);
-    text_ = std::make_unique<TextWriter>(whole_->hand_over());
+    // Written by a thread of its own, with few blocks in flight: the
+    // document is three times the results' bytes, but its memory stays
+    // within a few hundred KiB of the run without it.
+    whole_->file().detach_writes();
+    text_ = std::make_unique<TextWriter>(whole_->hand_over(), kDocumentBlocksInFlight);
   }
   document_ = std::make_unique<JsonDocument>(*text_);
+  receiver_ = std::make_unique<JsonDocumentThread>(*document_);
 }
 
 bool JsonOutput::finish(bool found) {

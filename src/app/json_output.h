@@ -9,6 +9,7 @@
 
 #include "app/whole_file.h"
 #include "layouts/json_document.h"
+#include "layouts/json_document_thread.h"
 #include "platform/host.h"
 #include "platform/text_streams.h"
 #include "reading/run_settings.h"
@@ -33,7 +34,9 @@ class JsonOutput {
   // cannot be made.
   JsonOutput(Host& host, const RunSettings& settings, const std::string& output_name);
 
-  JsonDocument& document() { return *document_; }
+  // The document, told its samples on a thread of its own where they
+  // are many and its file is written by a writer thread.
+  RunReceiver& receiver() { return *receiver_; }
 
   // Once the run's end is told: the document given its name (or closed,
   // on the standard output). False after a warning when it could not be
@@ -51,6 +54,7 @@ class JsonOutput {
   std::unique_ptr<WholeFile> whole_;
   std::unique_ptr<TextWriter> text_;
   std::unique_ptr<JsonDocument> document_;
+  std::unique_ptr<JsonDocumentThread> receiver_;  // after the document: gone first
 };
 
 }  // namespace calreg

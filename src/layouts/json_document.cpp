@@ -17,12 +17,9 @@
 
 namespace calreg {
 
-
-// The document's bytes go to the file in blocks of this size.
-constexpr std::size_t kBlockBytes = 64 * 1024;
-
-// One serializer of each number type, writing into the document's buffer,
-// and the values they are handed: a sample costs no allocation of its own.
+// One serializer of each number type, writing into the document's
+// scratch text, and the values they are handed: a sample costs no
+// allocation of its own.
 struct JsonDocument::Serializers {
   explicit Serializers(std::string& out)
       : doubles(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
@@ -38,18 +35,20 @@ struct JsonDocument::Serializers {
 
 JsonDocument::JsonDocument(TextWriter& text)
     : text_(text),
-      serializers_(std::make_unique<Serializers>(buffer_)),
+      serializers_(std::make_unique<Serializers>(scratch_)),
       sample_texts_(2 * kSampleTextSets) {}
 
 JsonDocument::~JsonDocument() = default;
 
+// Straight into the writer's buffer, in pieces it takes whole.
 void JsonDocument::put(std::string_view text) {
-  buffer_ += text;
-  flush_if_full();
-}
-
-void JsonDocument::flush_if_full() {
-  if (buffer_.size() >= kBlockBytes) flush();
+  while (!text.empty()) {
+    const std::size_t size = std::min(text.size(), kTextBlockSize);
+    char* room = text_.reserve(size);
+    std::memcpy(room, text.data(), size);
+    text_.commit(room + size);
+    text.remove_prefix(size);
+  }
 }
 
 void JsonDocument::put_string(std::string_view text) {
@@ -67,7 +66,7 @@ void JsonDocument::put_shown_string(std::string_view text) {
 
 void JsonDocument::put_float(float value) {
   if (!std::isfinite(value)) {
-    buffer_ += "null";
+    scratch_ += "null";
     return;
   }
   *serializers_->float_number.get_ptr<FloatJson::number_float_t*>() = value;
@@ -76,39 +75,16 @@ void JsonDocument::put_float(float value) {
 
 void JsonDocument::put_double(double value) {
   if (!std::isfinite(value)) {
-    buffer_ += "null";
+    scratch_ += "null";
     return;
   }
   *serializers_->number.get_ptr<Json::number_float_t*>() = value;
   serializers_->doubles.dump(serializers_->number, false, false, 0);
 }
 
-// The buffer goes to the writer in blocks it takes whole; a failed write
-// is the writer's to tell.
-void JsonDocument::flush() {
-  std::size_t at = 0;
-  while (at < buffer_.size()) {
-    const std::size_t size = std::min(buffer_.size() - at, kTextBlockSize);
-    char* room = text_.reserve(size);
-    std::memcpy(room, buffer_.data() + at, size);
-    text_.commit(room + size);
-    at += size;
-  }
-  buffer_.clear();
-}
+std::uint64_t JsonDocument::mark() const { return text_.mark(); }
 
-std::uint64_t JsonDocument::mark() const { return text_.mark() + buffer_.size(); }
-
-bool JsonDocument::take_back_to(std::uint64_t mark) {
-  const std::uint64_t handed = text_.mark();
-  if (mark >= handed) {
-    buffer_.resize(static_cast<std::size_t>(mark - handed));
-    return true;
-  }
-  if (!text_.take_back(mark)) return false;
-  buffer_.clear();
-  return true;
-}
+bool JsonDocument::take_back_to(std::uint64_t mark) { return text_.take_back(mark); }
 
 void JsonDocument::run_begins(const RunBegins& record) {
   began_ = true;
@@ -178,10 +154,10 @@ void JsonDocument::calibration_line(const LineRecord& record) {
 }
 
 // Exactly the values are compared: the text is the one nlohmann-json
-// gives them, made once. It is put at the buffer's end, where a new one
-// is also made, then kept in the slot's own storage: a run of short
-// reports, whose values rarely repeat, costs no allocation a sample.
-void JsonDocument::put_sample_text(const SampleRecord& record) {
+// gives them, made once. A new one is made in the scratch text, then kept
+// in the slot's own storage: a run of short reports, whose values rarely
+// repeat, costs no allocation a sample.
+std::string_view JsonDocument::sample_text(const SampleRecord& record) {
   SampleText key;
   key.used = true;
   key.kind = record.absorbance.kind;
@@ -194,50 +170,79 @@ void JsonDocument::put_sample_text(const SampleRecord& record) {
       (key.absorbance * 0x9E3779B97F4A7C15ull) ^ (key.concentration * 0xC2B2AE3D27D4EB4Full) ^
       (key.uncertainty * 0x165667B19E3779F9ull) ^ static_cast<std::uint64_t>(key.kind);
   SampleText* set = &sample_texts_[2 * ((mixed >> 40) % kSampleTextSets)];
-  if (set[0].same_values(key)) {
-    buffer_ += set[0].text;
-    return;
-  }
+  if (set[0].same_values(key)) return set[0].text();
   if (set[1].same_values(key)) {
     std::swap(set[0], set[1]);
-    buffer_ += set[0].text;
-    return;
+    return set[0].text();
   }
   std::swap(set[0], set[1]);  // the older one goes
-  const std::size_t start = buffer_.size();
-  buffer_ += ",\"absorbance\":";
+  scratch_.assign(",\"absorbance\":");
   if (is_usable(record.absorbance.kind))
     put_float(record.absorbance.value);
   else
-    buffer_ += "null";
-  buffer_ += ",\"concentration\":";
+    scratch_ += "null";
+  scratch_ += ",\"concentration\":";
   put_float(record.concentration);
-  buffer_ += ",\"u\":";
+  scratch_ += ",\"u\":";
   if (record.uncertainty)
     put_double(*record.uncertainty);
   else
-    buffer_ += "null";
-  buffer_ += ",\"flag\":";
+    scratch_ += "null";
+  scratch_ += ",\"flag\":";
   if (record.flag == SampleFlag::none)
-    buffer_ += "null";
+    scratch_ += "null";
   else
     put_string(flag_text(record.flag));
-  buffer_ += ",\"reading\":";
+  scratch_ += ",\"reading\":";
   put_string(reading_text(record.absorbance.kind));
-  buffer_ += '}';
+  scratch_ += '}';
   SampleText& slot = set[0];
-  key.text = std::move(slot.text);
-  key.text.assign(buffer_, start, std::string::npos);
+  if (scratch_.size() > UINT16_MAX) return scratch_;  // not kept
+  if (scratch_.size() > slot.room) {
+    slot.storage = std::make_unique_for_overwrite<char[]>(scratch_.size());
+    slot.room = static_cast<std::uint16_t>(scratch_.size());
+  }
+  std::memcpy(slot.storage.get(), scratch_.data(), scratch_.size());
+  key.size = static_cast<std::uint16_t>(scratch_.size());
+  key.room = slot.room;
+  key.storage = std::move(slot.storage);
   slot = std::move(key);
+  return slot.text();
 }
 
+// A name that needs no escaping goes between quotes as it stands; any
+// other is put out by nlohmann-json. The sample's text is made in the
+// writer's buffer in one piece.
 void JsonDocument::sample(const SampleRecord& record) {
   if (stage_ != Stage::samples) return;
-  buffer_ += first_sample_ ? "\n{\"name\":" : ",\n{\"name\":";
+  const std::string_view opening = first_sample_ ? "\n{\"name\":" : ",\n{\"name\":";
   first_sample_ = false;
-  put_shown_string(without_padding(record.name));
-  put_sample_text(record);
-  flush_if_full();
+  const std::string_view values = sample_text(record);
+  std::string_view name = without_padding(record.name);
+  const bool quoted = !stands_as_is(name);  // no placeholder either: DEL is not printable
+  if (quoted) {
+    scratch_.clear();
+    put_shown_string(name);
+    name = scratch_;
+  }
+  const std::size_t size = opening.size() + name.size() + values.size() + (quoted ? 0 : 2);
+  if (size > kTextBlockSize) {
+    put(opening);
+    if (!quoted) put("\"");
+    put(name);
+    if (!quoted) put("\"");
+    put(values);
+    return;
+  }
+  char* out = text_.reserve(size);
+  std::memcpy(out, opening.data(), opening.size());
+  out += opening.size();
+  if (!quoted) *out++ = '"';
+  std::memcpy(out, name.data(), name.size());
+  out += name.size();
+  if (!quoted) *out++ = '"';
+  std::memcpy(out, values.data(), values.size());
+  text_.commit(out + values.size());
 }
 
 // A report's warnings are few (the reading warnings stop at ten): they
@@ -306,7 +311,6 @@ void JsonDocument::run_ends(const RunEnds& record) {
   text += ",\"error\":" + optional_text(record.error);
   text += "}\n";
   put(text);
-  flush();
 }
 
 }  // namespace calreg

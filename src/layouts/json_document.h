@@ -48,19 +48,20 @@ class JsonDocument final : public RunReceiver {
   // (after the end, once it is closed); the host's error number tells why
   // not.
   bool written() { return !text_.failed(); }
+  // Whether its text goes to a writer thread: it then touches neither the
+  // host nor the console, and may be told its samples on another thread.
+  bool writes_beside() const { return text_.can_roll_back(); }
 
  private:
   // Where the report in progress stands.
   enum class Stage { none, begun, samples, ended };
 
   void put(std::string_view text);
-  // A value put out by nlohmann-json, straight into the buffer.
+  // A value put out by nlohmann-json, at the scratch text's end.
   void put_string(std::string_view text);
   void put_shown_string(std::string_view text);  // placeholders as "?"
   void put_float(float value);
   void put_double(double value);
-  void flush_if_full();
-  void flush();
   std::uint64_t mark() const;  // where the document stands
   bool take_back_to(std::uint64_t mark);
   void close_cut_off_report();
@@ -79,7 +80,12 @@ class JsonDocument final : public RunReceiver {
     bool has_uncertainty = false;
     ReadingKind kind = ReadingKind::number;
     SampleFlag flag = SampleFlag::none;
-    std::string text;
+    // The text in storage of its own, which a new text of no greater size
+    // reuses: 40 bytes a slot, where a std::string made it 56.
+    std::uint16_t size = 0;
+    std::uint16_t room = 0;
+    std::unique_ptr<char[]> storage;
+    std::string_view text() const { return {storage.get(), size}; }
     bool same_values(const SampleText& other) const {
       return used && other.used && uncertainty == other.uncertainty &&
              absorbance == other.absorbance && concentration == other.concentration &&
@@ -89,10 +95,10 @@ class JsonDocument final : public RunReceiver {
   };
   // Sets of two, the one used last first.
   static constexpr std::size_t kSampleTextSets = 4096;
-  void put_sample_text(const SampleRecord& record);  // at the buffer's end
+  std::string_view sample_text(const SampleRecord& record);
 
   TextWriter& text_;
-  std::string buffer_;  // the text not yet handed to the writer
+  std::string scratch_;  // where nlohmann-json puts a value
   std::unique_ptr<Serializers> serializers_;
   std::vector<SampleText> sample_texts_;
   bool began_ = false;

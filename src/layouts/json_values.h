@@ -23,6 +23,15 @@ using FloatJson = nlohmann::basic_json<std::map, std::vector, std::string, bool,
 
 // A string, quoted and escaped.
 std::string string_text(std::string_view text);
+// Whether nlohmann-json puts `text` out as it stands: every byte printable
+// ASCII (a space to a tilde) but the quote and the backslash. Such a text
+// may go between quotes without the library.
+inline bool stands_as_is(std::string_view text) {
+  bool plain = true;
+  for (char c : text) plain &= c >= ' ' && c <= '~' && c != '"' && c != '\\';
+  return plain;
+}
+
 // A float's shortest text that reads back to it; null when not finite.
 std::string float_text(float value);
 // The same for a double.

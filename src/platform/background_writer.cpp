@@ -1,19 +1,24 @@
 #include "platform/background_writer.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
 namespace calreg {
 
-BackgroundWriter::BackgroundWriter(File& file, std::size_t buffer_size)
-    : file_(file), buffer_size_(buffer_size) {
-  free_.reserve(kBuffersInFlight);
+// With few buffers the thread is woken when half of them wait.
+BackgroundWriter::BackgroundWriter(File& file, std::size_t buffer_size, std::size_t in_flight)
+    : file_(file),
+      buffer_size_(buffer_size),
+      in_flight_(std::max<std::size_t>(in_flight, 2)),
+      wake_batch_(std::min(kWakeBatch, in_flight_ / 2)) {
+  free_.reserve(in_flight_);
 }
 
-std::unique_ptr<BackgroundWriter> BackgroundWriter::start(File& file,
-                                                          std::size_t buffer_size) {
-  std::unique_ptr<BackgroundWriter> writer(new (std::nothrow)
-                                               BackgroundWriter(file, buffer_size));
+std::unique_ptr<BackgroundWriter> BackgroundWriter::start(File& file, std::size_t buffer_size,
+                                                          std::size_t in_flight) {
+  std::unique_ptr<BackgroundWriter> writer(
+      new (std::nothrow) BackgroundWriter(file, buffer_size, in_flight));
   if (!writer) return nullptr;
   BackgroundWriter* self = writer.get();
   writer->thread_ = QuietThread::start([self] {
@@ -39,7 +44,7 @@ BackgroundWriter::~BackgroundWriter() {
 // it the caller waits for one in flight instead; only when there is none
 // does the lack of memory reach the caller.
 void BackgroundWriter::make_spare() {
-  if (!free_.empty() || buffers_made_ == kBuffersInFlight) return;
+  if (!free_.empty() || buffers_made_ == in_flight_) return;
   try {
     free_.emplace_back(buffer_size_);
   } catch (const std::bad_alloc&) {
@@ -74,7 +79,7 @@ void BackgroundWriter::hand_over(std::vector<char>& buffer, std::size_t used) {
   // that fails leaves the old content as it was.
   bool first = !emptying_asked_;
   emptying_asked_ = true;
-  bool wake = thread_waiting_ && (first || queued_.size() >= kWakeBatch);
+  bool wake = thread_waiting_ && (first || queued_.size() >= wake_batch_);
   lock.unlock();
   if (wake) work_ready_.notify_one();
 }

@@ -36,9 +36,11 @@ class BackgroundWriter {
   // needs them written: one wake-up a batch, not one a block.
   static constexpr std::size_t kWakeBatch = 8;
 
-  // The writer for `file`, with buffers of `buffer_size` bytes; nothing
-  // when no thread can be had (the caller then writes by itself).
-  static std::unique_ptr<BackgroundWriter> start(File& file, std::size_t buffer_size);
+  // The writer for `file`, with buffers of `buffer_size` bytes, at most
+  // `in_flight` of them (at least 2); nothing when no thread can be had
+  // (the caller then writes by itself).
+  static std::unique_ptr<BackgroundWriter> start(File& file, std::size_t buffer_size,
+                                                 std::size_t in_flight = kBuffersInFlight);
 
   // Waits for every block handed over to be written, then ends the thread.
   ~BackgroundWriter();
@@ -77,7 +79,7 @@ class BackgroundWriter {
     std::size_t used;
   };
 
-  BackgroundWriter(File& file, std::size_t buffer_size);
+  BackgroundWriter(File& file, std::size_t buffer_size, std::size_t in_flight);
   void make_spare();
   bool wait_for_first_job();
   void empty_old_content();
@@ -90,6 +92,8 @@ class BackgroundWriter {
   std::deque<Block> queued_;
   std::vector<std::vector<char>> free_;
   std::size_t buffer_size_;
+  std::size_t in_flight_;
+  std::size_t wake_batch_;
   std::size_t buffers_made_ = 0;
   bool writing_ = false;   // a block is being written outside the lock
   bool thread_waiting_ = false;

@@ -65,6 +65,10 @@ class File {
   // Whether a writer thread may write this file (write_detached): a
   // regular file, whose writes wait for nothing but the disk.
   virtual bool writes_detached() const { return false; }
+  // Lets a writer thread write this file from now on, when it is a
+  // regular one (without the results file's write-back hints): whether it
+  // now may. Before the first write.
+  virtual bool detach_writes() { return writes_detached(); }
   // Writes all bytes from a writer thread: no break check, no exception,
   // the host's error number untouched. 0 or the error number.
   virtual int write_detached(const void* data, std::size_t size);

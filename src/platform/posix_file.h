@@ -102,6 +102,10 @@ class PosixFile final : public File {
   }
 
   bool writes_detached() const override { return detachable_; }
+  bool detach_writes() override {
+    if (regular_) detachable_ = true;
+    return detachable_;
+  }
   bool created() const override { return created_; }
 
   int write_detached(const void* data, std::size_t size) override {
@@ -231,7 +235,7 @@ class PosixFile final : public File {
   int fd_;
   PosixHost& host_;
   bool stream_writeback_;
-  bool detachable_;  // a regular results file: a writer thread may write it
+  bool detachable_;  // a regular results file, or one let: a writer thread may write it
   bool created_;     // made by this open, not there before
   bool watch_breaks_ = false;  // writes can wait: a pipe, a device
   bool regular_ = false;

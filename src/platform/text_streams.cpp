@@ -97,11 +97,12 @@ bool TextReader::rewind() {
   return file_.rewind();
 }
 
-TextWriter::TextWriter(std::unique_ptr<File> file)
+TextWriter::TextWriter(std::unique_ptr<File> file, std::size_t in_flight)
     : file_(std::move(file)), buffer_(kBlockSize) {
   // Blocks of the same size as without the thread: a write fails within
   // the same report as it would here, and is told at the same point.
-  if (file_->writes_detached()) background_ = BackgroundWriter::start(*file_, kBlockSize);
+  if (file_->writes_detached())
+    background_ = BackgroundWriter::start(*file_, kBlockSize, in_flight);
 }
 
 TextWriter::~TextWriter() {

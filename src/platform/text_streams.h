@@ -59,8 +59,10 @@ class TextReader {
 class TextWriter {
  public:
   // Leaves the file's old content for the first write to empty: on the
-  // writer thread, or here when the file gets none.
-  explicit TextWriter(std::unique_ptr<File> file);
+  // writer thread, or here when the file gets none. A writer thread has
+  // `in_flight` blocks at most.
+  explicit TextWriter(std::unique_ptr<File> file,
+                      std::size_t in_flight = BackgroundWriter::kBuffersInFlight);
   // The exit path: whatever is buffered is written, then the file closed.
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;

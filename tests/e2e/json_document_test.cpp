@@ -267,6 +267,31 @@ TEST_F(JsonRunTest, ABreakMidRunCompletesTheDocument) {
   }
 }
 
+// A break deep in a long report, whose samples the document is told on a
+// thread of its own: the document is whole, with the report before it,
+// the status and the message, and without the report cut off.
+TEST_F(JsonRunTest, ABreakInALongReportCompletesTheDocument) {
+  write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
+  std::string second = read_example("ZN1105.TXT");
+  for (int i = 0; i < 40000; ++i) second += "S-FILLER    1    1            0.150\n";
+  second += "BREAKHERE   1    1            0.150\n";
+  write_host_file(dir / "B.TXT", second);
+  RunOptions options;
+  options.environment = {{"LC_ALL", "C"},
+                         {"TMP", dir.path()},
+                         {"LD_PRELOAD", CALREG_INTERPOSER},
+                         {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                         {"CALREG_INTERPOSE_BREAK_ON_READ", "BREAKHERE"}};
+  RunResult r = run({"*.TXT", "ALL.REP", "--json"}, options);
+  ASSERT_EQ(r.status, 1) << r.err;
+  Json document = Json::parse(read_host_file(dir / "ALL.JSON"));
+  EXPECT_EQ(document["status"], 1);
+  EXPECT_EQ(document["error"], "User-requested abort.");
+  ASSERT_EQ(document["reports"].size(), 1u);
+  EXPECT_EQ(document["reports"][0]["path"], dir / "A.TXT");
+  EXPECT_TRUE(copies_in(dir.path()).empty());
+}
+
 // The results file's SHA-256 is taken as the writer thread writes it:
 // over many blocks it is sha256sum's, and so it is when a long report's
 // rows, already written, are cut off the file again because its copy

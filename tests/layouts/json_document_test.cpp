@@ -197,6 +197,37 @@ TEST(JsonDocumentTest, AReportCutOffByTheRunsEndIsTakenBackOrClosed) {
   }
 }
 
+// A sample's name is the text nlohmann-json gives it, whether it goes
+// between quotes as it stands or through the library: its padding gone,
+// a placeholder shown as "?", quotes, backslashes and control bytes
+// escaped, bytes that are no UTF-8 replaced.
+TEST(JsonDocumentTest, SampleNamesAreTheLibrarysText) {
+  const char* names[] = {"W-0924-01   ", "A B/C~D", "", "      ", " !#$%&'()*+,-./09:;<=>?@Z[]^_`az{|}~",
+                         "Q\"UOTE", "BACK\\SLASH", "TAB\tX", "\x01\x1f", "DEL\x7fX", "caf\xC3\xA9",
+                         "bad\xff\x80", "  LEAD"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    Written written;
+    JsonDocument& document = written.document;
+    RecordedRun run;
+    run.begin(document);
+    run.report_until(document, 1);
+    document.sample({name, {0.15f, ReadingKind::number}, 3.0f, std::nullopt, SampleFlag::none});
+    document.report_ends(ReportEnds{true});
+    document.report_source(ReportSource{});
+    run.end(document, 0, {});
+    const std::string& bytes = written.closed();
+    std::string shown(without_padding(name));
+    for (char& c : shown)
+      if (c == '\x7f') c = '?';
+    const std::string expected =
+        "\n{\"name\":" + Json(shown).dump(-1, ' ', false, Json::error_handler_t::replace) +
+        ",\"absorbance\":";
+    EXPECT_NE(bytes.find(expected), std::string::npos) << bytes;
+    EXPECT_NO_THROW(Json::parse(bytes));
+  }
+}
+
 // A long report's samples go to the file as they come; a failed write is
 // told, and nothing is written after it.
 TEST(JsonDocumentTest, WrittenAsTheRunGoesAndAFailedWriteIsTold) {
