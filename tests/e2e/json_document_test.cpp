@@ -237,59 +237,39 @@ TEST_F(JsonRunTest, AFatalErrorMidRunCompletesTheDocument) {
 }
 
 // A break while the second report is read: the document holds the first,
-// the status and the break's message, in a file or on the standard output.
+// the status and the break's message, in a file or on the standard output;
+// so it does when the break comes deep in a long report, whose samples the
+// document is told on a thread of its own.
 TEST_F(JsonRunTest, ABreakMidRunCompletesTheDocument) {
   write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
-  std::string second = read_example("ZN1105.TXT");
-  second += "BREAKHERE   1    1            0.150\n";
-  write_host_file(dir / "B.TXT", second);
-  for (const char* json : {"--json", "--json=-"}) {
-    SCOPED_TRACE(json);
-    RunOptions options;
-    options.environment = {{"LC_ALL", "C"},
-                           {"TMP", dir.path()},
-                           {"LD_PRELOAD", CALREG_INTERPOSER},
-                           {"ASAN_OPTIONS", "verify_asan_link_order=0"},
-                           {"CALREG_INTERPOSE_BREAK_ON_READ", "BREAKHERE"}};
-    RunResult r = run({"*.TXT", "ALL.REP", json}, options);
-    ASSERT_EQ(r.status, 1) << r.err;
-    const bool on_stdout = std::string(json) == "--json=-";
-    Json document = Json::parse(on_stdout ? r.out : read_host_file(dir / "ALL.JSON"));
-    EXPECT_EQ(document["status"], 1);
-    EXPECT_EQ(document["error"], "User-requested abort.");
-    ASSERT_GE(document["reports"].size(), 1u);
-    EXPECT_EQ(document["reports"][0]["path"], dir / "A.TXT");
-    if (!on_stdout) {
-      EXPECT_EQ(document["reports"].size(), 1u);
+  for (int fillers : {0, 40000}) {
+    for (const char* json : {"--json", "--json=-"}) {
+      SCOPED_TRACE(std::string(json) + ", " + std::to_string(fillers) + " samples more");
+      std::string second = read_example("ZN1105.TXT");
+      for (int i = 0; i < fillers; ++i) second += "S-FILLER    1    1            0.150\n";
+      second += "BREAKHERE   1    1            0.150\n";
+      write_host_file(dir / "B.TXT", second);
+      RunOptions options;
+      options.environment = {{"LC_ALL", "C"},
+                             {"TMP", dir.path()},
+                             {"LD_PRELOAD", CALREG_INTERPOSER},
+                             {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                             {"CALREG_INTERPOSE_BREAK_ON_READ", "BREAKHERE"}};
+      RunResult r = run({"*.TXT", "ALL.REP", json}, options);
+      ASSERT_EQ(r.status, 1) << r.err;
+      const bool on_stdout = std::string(json) == "--json=-";
+      Json document = Json::parse(on_stdout ? r.out : read_host_file(dir / "ALL.JSON"));
+      EXPECT_EQ(document["status"], 1);
+      EXPECT_EQ(document["error"], "User-requested abort.");
+      ASSERT_GE(document["reports"].size(), 1u);
+      EXPECT_EQ(document["reports"][0]["path"], dir / "A.TXT");
+      if (!on_stdout) {
+        EXPECT_EQ(document["reports"].size(), 1u);
+      }
+      EXPECT_TRUE(copies_in(dir.path()).empty());
+      fs::remove(dir / "ALL.JSON");
     }
-    EXPECT_TRUE(copies_in(dir.path()).empty());
-    fs::remove(dir / "ALL.JSON");
   }
-}
-
-// A break deep in a long report, whose samples the document is told on a
-// thread of its own: the document is whole, with the report before it,
-// the status and the message, and without the report cut off.
-TEST_F(JsonRunTest, ABreakInALongReportCompletesTheDocument) {
-  write_host_file(dir / "A.TXT", read_example("PB1003.TXT"));
-  std::string second = read_example("ZN1105.TXT");
-  for (int i = 0; i < 40000; ++i) second += "S-FILLER    1    1            0.150\n";
-  second += "BREAKHERE   1    1            0.150\n";
-  write_host_file(dir / "B.TXT", second);
-  RunOptions options;
-  options.environment = {{"LC_ALL", "C"},
-                         {"TMP", dir.path()},
-                         {"LD_PRELOAD", CALREG_INTERPOSER},
-                         {"ASAN_OPTIONS", "verify_asan_link_order=0"},
-                         {"CALREG_INTERPOSE_BREAK_ON_READ", "BREAKHERE"}};
-  RunResult r = run({"*.TXT", "ALL.REP", "--json"}, options);
-  ASSERT_EQ(r.status, 1) << r.err;
-  Json document = Json::parse(read_host_file(dir / "ALL.JSON"));
-  EXPECT_EQ(document["status"], 1);
-  EXPECT_EQ(document["error"], "User-requested abort.");
-  ASSERT_EQ(document["reports"].size(), 1u);
-  EXPECT_EQ(document["reports"][0]["path"], dir / "A.TXT");
-  EXPECT_TRUE(copies_in(dir.path()).empty());
 }
 
 // The results file's SHA-256 is taken as the writer thread writes it:
