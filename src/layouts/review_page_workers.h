@@ -41,7 +41,7 @@ class SectionWorkers {
   static constexpr std::size_t kInHand = 8;
   // Reports handed over before an idle thread is woken for them (all are
   // taken at the latest when the caller waits).
-  static constexpr std::size_t kWakeFor = 2;
+  static constexpr std::size_t kWakeFor = 4;
 
  private:
   enum class State { waiting, working, done, failed };
