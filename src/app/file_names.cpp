@@ -167,4 +167,11 @@ int complete_file_names(Host& host, RunSettings& settings,
   return 1;
 }
 
+std::string directory_of(const std::string& path) {
+  std::size_t cut = path.find_last_of("\\/");
+  if (cut != std::string::npos) return path.substr(0, cut + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return {};
+}
+
 }  // namespace calreg

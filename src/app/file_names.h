@@ -24,4 +24,8 @@ int is_printer_name(std::string_view name);
 // becomes the pattern of all its files); returns it.
 std::string& qualify_path(Host& host, std::string& path);
 
+// The directory part of a DOS or host path, with its last separator (or
+// its drive, "C:"); empty for a bare name.
+std::string directory_of(const std::string& path);
+
 }  // namespace calreg

@@ -4,6 +4,7 @@
 #include "app/report_guard.h"
 #include "console/fatal.h"
 #include "platform/dos_path.h"
+#include "platform/forwarding_file.h"
 
 namespace calreg {
 
@@ -11,13 +12,6 @@ namespace {
 
 constexpr std::string_view kStandardOutput = "-";
 constexpr std::string_view kPrinterDocument = "CALREG.JSON";
-
-std::string directory_of(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/");
-  if (cut != std::string::npos) return path.substr(0, cut + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return {};
-}
 
 // What the document may do at its name: take it while it is free, replace
 // a link (itself, never its target) or an earlier document, or nothing.
@@ -58,6 +52,42 @@ RoomCheck room_at(Host& host, const std::string& name, const std::string& result
   return {Room::refused, left + "is not a JSON document of CALREG"};
 }
 
+}  // namespace
+
+// The standard output as the document's file. The run goes on after a
+// failed write there (a reader that closed the pipe, say), and what it
+// does next sets the host's error number anew: the first failure's is
+// kept for the message.
+class JsonOutput::StandardOutputFile final : public ForwardingFile {
+ public:
+  StandardOutputFile(Host& host, std::unique_ptr<File> file)
+      : ForwardingFile(std::move(file)), host_(host) {}
+  bool write(const void* data, std::size_t size) override {
+    return kept(ForwardingFile::write(data, size));
+  }
+  bool write_at_exit(const void* data, std::size_t size) override {
+    return kept(ForwardingFile::write_at_exit(data, size));
+  }
+  void note_detached_error(int error) override {
+    ForwardingFile::note_detached_error(error);
+    if (error_ == 0) error_ = error;
+  }
+  bool close() override { return kept(ForwardingFile::close()); }
+  // The error number of the first failure, or 0.
+  int first_error() const { return error_; }
+
+ private:
+  bool kept(bool done) {
+    if (!done && error_ == 0) error_ = host_.error_number();
+    return done;
+  }
+
+  Host& host_;
+  int error_ = 0;
+};
+
+namespace {
+
 // `where` as the message shows it.
 bool warn_not_written(Host& host, const std::string& where) {
   host.write_console(ConsoleStream::error,
@@ -89,7 +119,9 @@ JsonOutput::JsonOutput(Host& host, const RunSettings& settings, const std::strin
     to_standard_output_ = true;
     std::unique_ptr<File> file = host.open_standard_output();
     if (!file) fatal_file_error(host, "standard output");
-    text_ = std::make_unique<TextWriter>(std::move(file));
+    auto kept = std::make_unique<StandardOutputFile>(host, std::move(file));
+    standard_output_ = kept.get();
+    text_ = std::make_unique<TextWriter>(std::move(kept));
   } else {
     name_ = settings.json_path.empty() ? json_document_name(host, output_name)
                                        : settings.json_path;
@@ -106,7 +138,11 @@ JsonOutput::JsonOutput(Host& host, const RunSettings& settings, const std::strin
 
 bool JsonOutput::finish(bool found) {
   const bool written = text_->close();
-  if (to_standard_output_) return written || warn_not_written(host_, "on the standard output");
+  if (to_standard_output_) {
+    if (written) return true;
+    if (standard_output_->first_error() != 0) host_.set_error_number(standard_output_->first_error());
+    return warn_not_written(host_, "on the standard output");
+  }
   if (!found) {
     whole_->abandon();
     return true;

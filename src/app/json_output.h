@@ -47,7 +47,10 @@ class JsonOutput {
   Host& host_;
   std::string name_;
   std::string results_name_;
+  class StandardOutputFile;
+
   bool to_standard_output_ = false;
+  StandardOutputFile* standard_output_ = nullptr;  // owned by text_
   std::unique_ptr<WholeFile> whole_;
   std::unique_ptr<TextWriter> text_;
   std::unique_ptr<JsonDocument> document_;

@@ -61,13 +61,6 @@ Room room_for(Host& host, const std::string& picture, const std::optional<FileId
   return Room::refused;
 }
 
-std::string directory_of(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/");
-  if (cut != std::string::npos) return path.substr(0, cut + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return {};
-}
-
 // Writes the picture under a temporary name and gives it the picture's
 // name: the file's identity, or nothing after a warning. No temporary
 // file is left, however the writing ends.

@@ -17,13 +17,6 @@ namespace {
 // Numbers tried for each temporary name before giving up.
 constexpr unsigned kTemporaryTries = 100;
 
-std::string directory_of(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/");
-  if (cut != std::string::npos) return path.substr(0, cut + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return {};
-}
-
 // A new file under the first free temporary name of the directory, which
 // `name` then holds; the run ends when none can be made.
 std::unique_ptr<File> create_temporary(Host& host, const std::string& directory,

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "app/file_names.h"
 #include "platform/process_exit.h"
 #include "reading/normaliser.h"
 
@@ -11,13 +12,6 @@ namespace {
 
 // Numbers tried for the temporary name before giving up.
 constexpr unsigned kTemporaryTries = 100;
-
-std::string directory_of(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/");
-  if (cut != std::string::npos) return path.substr(0, cut + 1);
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return {};
-}
 
 }  // namespace
 

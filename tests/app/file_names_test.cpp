@@ -172,6 +172,17 @@ TEST(IsPrinterName, OnlyTheNamePartCounts) {
     EXPECT_EQ(is_printer_name(c.name), c.expected) << c.name;
 }
 
+// The files written beside the results file (document, page, picture)
+// go in its directory, given in either form.
+TEST(DirectoryOf, UpToTheLastSeparatorOrTheDrive) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\LAB\\ALL.REP", "C:\\LAB\\"}, {"out/batch7", "out/"},
+      {"D:ALL.REP", "D:"},                  {"ALL.REP", ""},
+      {"/tmp/x\\y.rep", "/tmp/x\\"},       {"C:\\", "C:\\"},
+  };
+  for (const auto& [path, directory] : cases) EXPECT_EQ(directory_of(path), directory) << path;
+}
+
 TEST_F(FileNamesTest, ADirectoryPatternThatWouldNotFitStopsTheRun) {
   // D:\D1234567\...\ABCDEFGH.IJK: 76 characters, its pattern 80.
   std::string host_directory;

@@ -159,6 +159,26 @@ TEST_F(JsonRunTest, StandardOutputHoldsTheDocumentAlone) {
   EXPECT_FALSE(fs::exists(dir / "-"));
 }
 
+// A reader that closes the pipe early: the run fails, and says why with
+// the write's own reason, although the run went on after it (looking up
+// the next report sets the error number anew).
+TEST_F(JsonRunTest, APipeClosedEarlyIsToldWithItsOwnReason) {
+  for (int i = 0; i < 40; ++i)
+    write_host_file(dir / ("R" + std::to_string(100 + i) + ".TXT"),
+                    numbered_report("R" + std::to_string(i), 500));
+  write_host_file(dir / "closing.sh",
+                  "LC_ALL=C '" + std::string(CALREG_BINARY) +
+                      "' --json=- 'R*.TXT' ALL.REP 2>err.txt | head -c 100 >/dev/null\n"
+                      "exit ${PIPESTATUS[0]}\n");
+  const int status = std::system(("cd '" + dir.path() + "' && bash closing.sh").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = read_host_file(dir / "err.txt");
+  EXPECT_NE(err.find("Cannot write the JSON document on the standard output: Broken pipe!"),
+            std::string::npos)
+      << err;
+}
+
 // The name: beside the results file after its name, or a host path as
 // given (in its own case, no 8.3 cut).
 TEST_F(JsonRunTest, NamedAfterTheResultsFileOrAsGiven) {
