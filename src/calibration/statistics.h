@@ -4,6 +4,7 @@
 // sample's result carries. Pure arithmetic in double.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -75,6 +76,8 @@ CalibrationStatistics calibration_statistics(const CalibrationTable& table, bool
 double concentration_uncertainty(const CalibrationStatistics& statistics, double y0);
 
 enum class SampleFlag { none, above_range, not_detected, below_loq, no_reading, comma, no_line };
+// How many flags there are, for a table of one entry a flag.
+inline constexpr std::size_t kSampleFlagCount = static_cast<std::size_t>(SampleFlag::no_line) + 1;
 
 // The flag of one sample result. `top` is the highest calibration
 // concentration. A result that is not finite is flagged only for its

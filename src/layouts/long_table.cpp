@@ -4,6 +4,7 @@
 // a run may have millions of rows, and none of them needs an allocation.
 #include "layouts/long_table.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -65,6 +66,35 @@ char* write_text_field(char* out, std::string_view text) {
   return out;
 }
 
+// What a byte of a sample's name is to its field: padding at either end,
+// a reason for quotes inside (a line end is both), or the name's end.
+enum NameByte : unsigned char { kPlainByte = 0, kPadByte = 1, kQuoteByte = 2, kEndByte = 4 };
+
+constexpr std::array<unsigned char, 256> kNameBytes = [] {
+  std::array<unsigned char, 256> bytes{};
+  bytes[' '] = bytes['\t'] = kPadByte;
+  bytes['\r'] = bytes['\n'] = kPadByte | kQuoteByte;
+  bytes[','] = bytes['"'] = kQuoteByte;
+  bytes[0] = kEndByte;
+  return bytes;
+}();
+
+unsigned char name_byte(char c) { return kNameBytes[static_cast<unsigned char>(c)]; }
+
+// A sample's name as its field, the hot path of every row: a name without
+// a NUL or anything to quote is its text without the padding; any other
+// is cut at its NUL before the padding goes, and quoted where it needs it.
+char* write_name_field(char* out, std::string_view name) {
+  std::string_view text = name;
+  while (!text.empty() && (name_byte(text.back()) & kPadByte)) text.remove_suffix(1);
+  while (!text.empty() && (name_byte(text.front()) & kPadByte)) text.remove_prefix(1);
+  unsigned char seen = kPlainByte;
+  for (char c : text) seen |= name_byte(c);
+  if ((seen & (kQuoteByte | kEndByte)) != 0) return write_text_field(out, unpadded(name));
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
 void append_text_field(std::string& out, std::string_view text) {
   std::size_t start = out.size();
   out.resize(start + field_room(text));
@@ -119,18 +149,18 @@ void write_raw(TextWriter& output, const char* text, std::size_t size) {
 // The numbers of a row repeat: an instrument prints absorbances with three
 // decimals, so even millions of rows hold a few thousand distinct ones, and
 // within a report the same absorbance gives the same concentration.
-constexpr std::size_t kKeptSets = 4096;  // a power of two: 448 KiB
+constexpr std::size_t kKeptSets = 4096;  // a power of two: 512 KiB
 
 }  // namespace
 
 LongTable::LongTable(TextWriter& output, const RunSettings& settings, Host& host)
-    : output_(output), settings_(settings), host_(host), kept_(2 * kKeptSets) {}
+    : output_(output), settings_(settings), host_(host), kept_(kKeptSets) {}
 
 char* LongTable::write_numbers(char* out, float absorbance, float concentration) {
   const std::uint64_t values =
       static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(absorbance)) << 32 |
       std::bit_cast<std::uint32_t>(concentration);
-  KeptNumbers* set = &kept_[2 * ((values * 0x9E3779B97F4A7C15u) >> 40 & (kKeptSets - 1))];
+  KeptNumbers* set = kept_[(values * 0x9E3779B97F4A7C15u) >> 40 & (kKeptSets - 1)].ways;
   for (int way = 0; way < 2; ++way) {
     if (set[way].length != 0 && set[way].values == values) {
       std::memcpy(out, set[way].text, sizeof set[way].text);
@@ -180,6 +210,20 @@ void LongTable::report_begins(const ReportBegins& record) {
   unit_field_ += kDefaultUnit;
   line_fields_ = ",,,,0,\r\n";
   line_fitted_ = false;
+  prepare_row_ends();
+}
+
+void LongTable::prepare_row_ends() {
+  before_interval_ = unit_field_;
+  before_interval_ += ',';
+  for (std::size_t flag = 0; flag < kSampleFlagCount; ++flag) {
+    std::string& end = row_ends_[flag];
+    end.clear();
+    if (!settings_.statistics) end = before_interval_;
+    end += ',';
+    end += flag_text(static_cast<SampleFlag>(flag));
+    end += line_fields_;
+  }
 }
 
 void LongTable::calibration_line(const LineRecord& record) {
@@ -202,23 +246,24 @@ void LongTable::calibration_line(const LineRecord& record) {
   line_fields_ += ',';
   if (record.acceptance) line_fields_ += verdict_text(record.acceptance->verdict);
   line_fields_ += "\r\n";
+  prepare_row_ends();
 }
 
 void LongTable::sample(const SampleRecord& record) {
-  const std::string_view name = unpadded(record.name);
+  const std::string_view name = record.name;
   const SampleFlag flag =
       settings_.statistics ? record.flag : reading_flag(record, line_fitted_);
-  const std::string_view flag_name = flag_text(flag);
-  // Three numbers, their commas and the flag beside the repeated fields.
+  const std::string& row_end = row_ends_[static_cast<std::size_t>(flag)];
+  // Three numbers and their commas beside the repeated fields.
   const std::size_t room = report_fields_.size() + field_room(name) + 3 * (kMaxFixedText + 1) +
-                           unit_field_.size() + 1 + flag_name.size() + line_fields_.size();
+                           before_interval_.size() + row_end.size();
   const bool direct = room <= kTextBlockSize;
   if (!direct && row_.size() < room) row_.resize(room);
   char* const start = direct ? output_.reserve(room) : row_.data();
   char* out = start;
   std::memcpy(out, report_fields_.data(), report_fields_.size());
   out += report_fields_.size();
-  out = write_text_field(out, name);
+  out = write_name_field(out, name);
   *out++ = ',';
   // An absorbance field without a plain number shows none, as in the
   // other layouts.
@@ -228,16 +273,14 @@ void LongTable::sample(const SampleRecord& record) {
     *out++ = ',';
     out = write_number_field(out, record.concentration, settings_.conc_precision);
   }
-  std::memcpy(out, unit_field_.data(), unit_field_.size());
-  out += unit_field_.size();
-  *out++ = ',';
-  if (settings_.statistics && record.uncertainty)
-    out = write_significant_field(out, *record.uncertainty, 0, settings_.conc_precision);
-  *out++ = ',';
-  std::memcpy(out, flag_name.data(), flag_name.size());
-  out += flag_name.size();
-  std::memcpy(out, line_fields_.data(), line_fields_.size());
-  out += line_fields_.size();
+  if (settings_.statistics) {
+    std::memcpy(out, before_interval_.data(), before_interval_.size());
+    out += before_interval_.size();
+    if (record.uncertainty)
+      out = write_significant_field(out, *record.uncertainty, 0, settings_.conc_precision);
+  }
+  std::memcpy(out, row_end.data(), row_end.size());
+  out += row_end.size();
   if (direct)
     output_.commit(out);
   else

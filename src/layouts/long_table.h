@@ -5,12 +5,14 @@
 // are quoted only where they need it (RFC 4180), lines end in CR LF.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "calibration/statistics.h"
 #include "platform/host.h"
 #include "platform/text_streams.h"
 #include "reading/records.h"
@@ -42,6 +44,7 @@ class LongTable : public ReportReceiver {
 
  private:
   void write_header_unless_there();
+  void prepare_row_ends();
 
   TextWriter& output_;
   const RunSettings& settings_;
@@ -56,23 +59,32 @@ class LongTable : public ReportReceiver {
   std::string unit_field_;
   std::string line_fields_;
   bool line_fitted_ = false;
+  // What a row ends with, one text a flag, so that a row copies it in one
+  // go: everything after the numbers, or with --stats after the interval,
+  // which follows the unit field and its comma.
+  std::array<std::string, kSampleFlagCount> row_ends_;
+  std::string before_interval_;
   // The row in progress, built in the same storage every time.
   std::vector<char> row_;
 
  public:
   // The text of a row's absorbance and concentration (with the comma
   // between them), kept by the two values so that each distinct pair is
-  // formatted once.
-  struct KeptNumbers {
+  // formatted once. One to a cache line: the table is looked up for every
+  // row while the rows themselves stream through the caches.
+  struct alignas(64) KeptNumbers {
     std::uint64_t values = 0;  // the bits of the absorbance and the concentration
     std::uint8_t length = 0;   // 0: empty
     char text[46];
+  };
+  struct KeptSet {
+    KeptNumbers ways[2];  // the newest first
   };
 
  private:
   char* write_numbers(char* out, float absorbance, float concentration);
 
-  std::vector<KeptNumbers> kept_;  // sets of two, the newest first
+  std::vector<KeptSet> kept_;
 };
 
 }  // namespace calreg

@@ -118,6 +118,39 @@ TEST_F(LongTableTest, FieldsAreQuotedOnlyWhereTheyNeedIt) {
                        "plain,0.300,0.30000,ug/L,,,1,0,1,2,\r\n");
 }
 
+// A sample's name loses the padding at both of its ends and whatever
+// follows a NUL; what is left is quoted only when it holds a comma, a
+// quote or a line end, wherever that stands in the name.
+TEST_F(LongTableTest, ASampleNameIsUnpaddedAndQuotedOnlyWhereItNeedsIt) {
+  begin(header_);
+  line(1, 0, 1);
+  struct Case {
+    std::string_view name;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"W-0924-01   ", "W-0924-01"},
+      {" \tLEAD  \r\n", "LEAD"},
+      {"            ", ""},
+      {"", ""},
+      {"QC LONG NAME 0001", "QC LONG NAME 0001"},
+      {"QC LONG NAME,0001", "\"QC LONG NAME,0001\""},
+      {"ABCDEFGHIJKLMNO\"", "\"ABCDEFGHIJKLMNO\"\"\""},
+      {"A\rB", "\"A\rB\""},
+      {"A\nB   ", "\"A\nB\""},
+      {std::string_view("X \0,Y\"  ", 9), "X"},
+      {std::string_view("\0ABC", 4), ""},
+  };
+  take();
+  for (const Case& c : cases) {
+    sample(c.name, {0.1f, ReadingKind::number}, 0.1f);
+    EXPECT_EQ(take(), std::string("D:\\DATA\\CU0924.TXT,WATER-0924,09/24/97,M. Keller,"
+                                  "1997-09-04 08:05:03,") +
+                          c.field + ",0.100,0.10000,mg/L,,,1,0,1,5,\r\n")
+        << c.field;
+  }
+}
+
 // Without --stats: no interval, and of the flags only those that say why
 // a sample has no result. Values not available are empty fields; a report
 // without a line has none of its fields.
