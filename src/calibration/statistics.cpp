@@ -4,7 +4,10 @@
 // limits of the calibration method and the interval of one result.
 #include "calibration/statistics.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <new>
 
@@ -108,9 +111,7 @@ void compute_limits(CalibrationStatistics& s, const double* x, const double* y, 
   s.gap = StatisticsGap::none;
 }
 
-}  // namespace
-
-double student_t_upper_quantile(double freedom, double upper) {
+double computed_quantile(double freedom, double upper) {
   // Near 0.5 the distribution's quantile forms 1 - upper itself and loses
   // the digits of the small t (1e-6 of it at 0.49999999999999). There t
   // comes from the central probability 1 - 2 upper, exact in double from
@@ -123,6 +124,33 @@ double student_t_upper_quantile(double freedom, double upper) {
   }
   boost::math::students_t distribution(freedom);
   return boost::math::quantile(boost::math::complement(distribution, upper));
+}
+
+// The quantiles this thread computed last: a run asks for the same few
+// (alpha and alpha / 2 at the freedom of 3 to 5 points) report after
+// report, and each takes the inverse of an incomplete beta function,
+// which costs more than the rest of a report's statistics.
+struct KnownQuantile {
+  double freedom = 0;
+  double upper = 0;
+  double value = 0;
+};
+constexpr std::size_t kKnownQuantiles = 8;
+thread_local std::array<KnownQuantile, kKnownQuantiles> known_quantiles;
+thread_local std::size_t known_count = 0;
+
+}  // namespace
+
+double student_t_upper_quantile(double freedom, double upper) {
+  const std::size_t known = std::min(known_count, kKnownQuantiles);
+  for (std::size_t i = 0; i < known; ++i) {
+    const KnownQuantile& q = known_quantiles[i];
+    if (q.freedom == freedom && q.upper == upper) return q.value;
+  }
+  const double value = computed_quantile(freedom, upper);
+  known_quantiles[known_count % kKnownQuantiles] = {freedom, upper, value};
+  ++known_count;
+  return value;
 }
 
 CalibrationStatistics compute_statistics(const double* x, const double* y, int count,

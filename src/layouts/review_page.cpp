@@ -16,7 +16,6 @@ using namespace review_page;
 
 namespace {
 
-constexpr std::size_t kCopyBlock = 256 * 1024;
 // Threads that write sections beside the run: drawing a picture takes
 // about three times as long as reading its report.
 constexpr unsigned kWorkerThreads = 4;
@@ -190,23 +189,7 @@ void ReviewPage::write_page(const std::string& text) {
 
 void ReviewPage::copy_spool(File& from) {
   if (!ok_) return;
-  if (!from.rewind()) {
-    ok_ = false;
-    return;
-  }
-  std::string block(kCopyBlock, '\0');
-  for (;;) {
-    long got = from.read(block.data(), block.size());
-    if (got < 0) {
-      ok_ = false;
-      return;
-    }
-    if (got == 0) return;
-    if (!page_.write(block.data(), static_cast<std::size_t>(got))) {
-      ok_ = false;
-      return;
-    }
-  }
+  ok_ = from.rewind() && page_.append_from(from);
 }
 
 }  // namespace calreg

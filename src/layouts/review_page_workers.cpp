@@ -12,7 +12,7 @@ SectionWorkers::SectionWorkers(const PageSettings& settings, File& rows, File& s
     if (!thread) break;
     threads_.push_back(std::move(thread));
   }
-  detached_ = !threads_.empty() && rows.writes_detached() && sections.writes_detached();
+  detached_ = !threads_.empty() && rows.regular() && sections.regular();
 }
 
 SectionWorkers::~SectionWorkers() {
@@ -67,6 +67,7 @@ void SectionWorkers::write_ready(std::unique_lock<std::mutex>& lock) {
       if (error != 0) error_ = error;
     }
     spare_jobs_.push_back(std::move(job));
+    if (waiting_for_done_) done_.notify_all();
   }
   writing_ = false;
   if (waiting_for_done_) done_.notify_all();
@@ -75,7 +76,9 @@ void SectionWorkers::write_ready(std::unique_lock<std::mutex>& lock) {
 void SectionWorkers::wait_for(std::unique_lock<std::mutex>& lock, std::size_t keep) {
   for (;;) {
     if (!detached_) write_ready(lock);
-    if (jobs_.size() <= keep && !writing_) return;
+    // The job being written is still in hand.
+    if (jobs_.size() + (writing_ ? 1 : 0) <= keep) return;
+    if (unclaimed_ > 0 && idle_ > 0) waiting_.notify_all();
     waiting_for_done_ = true;
     done_.wait(lock);
     waiting_for_done_ = false;
@@ -101,8 +104,11 @@ std::unique_ptr<ReportDraft> SectionWorkers::submit(std::unique_ptr<ReportDraft>
     lock.lock();
     job->state = state;
   }
+  const bool threaded = !threads_.empty();
   jobs_.push_back(std::move(job));
-  if (idle_ > 0) waiting_.notify_one();
+  // A thread is woken for a few reports, not for each: a wake-up costs the
+  // run's thread some 10 to 15 microseconds, a tenth of a short report.
+  if (threaded && ++unclaimed_ >= kWakeFor && idle_ > 0) waiting_.notify_one();
   wait_for(lock, kInHand);
   return next;
 }
@@ -137,6 +143,7 @@ void SectionWorkers::work() {
       continue;
     }
     job->state = State::working;
+    --unclaimed_;
     lock.unlock();
     const State state = render(*job, settings_);
     lock.lock();

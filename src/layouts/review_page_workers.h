@@ -39,6 +39,9 @@ class SectionWorkers {
 
   // Reports in hand at most.
   static constexpr std::size_t kInHand = 8;
+  // Reports handed over before an idle thread is woken for them (all are
+  // taken at the latest when the caller waits).
+  static constexpr std::size_t kWakeFor = 4;
 
  private:
   enum class State { waiting, working, done, failed };
@@ -69,6 +72,7 @@ class SectionWorkers {
   std::vector<std::unique_ptr<Job>> spare_jobs_;
   bool writing_ = false;
   int idle_ = 0;                   // threads waiting for a job
+  std::size_t unclaimed_ = 0;      // jobs handed over that no thread took yet
   bool waiting_for_done_ = false;  // the caller waits on done_
   bool stopping_ = false;
   bool failed_ = false;

@@ -36,6 +36,8 @@ class ForwardingFile : public File {
   bool close() override { return file_->close(); }
   FileIdentity identity() const override { return file_->identity(); }
   std::optional<FileFacts> facts() const override { return file_->facts(); }
+  // append_from is File's own: it copies through write() above, so that a
+  // derived write sees every byte.
 
  private:
   std::unique_ptr<File> file_;

@@ -1,6 +1,7 @@
 #include "platform/host.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/process_exit.h"
 
@@ -24,6 +25,17 @@ long File::read_at(void* buffer, std::size_t size, std::uint64_t offset) {
   (void)size;
   (void)offset;
   return -1;
+}
+
+bool File::append_from(File& source) {
+  constexpr std::size_t kBlock = 256 * 1024;
+  std::vector<char> block(kBlock);
+  for (;;) {
+    const long got = source.read(block.data(), block.size());
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!write(block.data(), static_cast<std::size_t>(got))) return false;
+  }
 }
 
 LocalTime Host::local_time_at(std::int64_t seconds) {

@@ -85,6 +85,11 @@ class File {
   // Whether create() made this file, rather than opening one that was
   // there before it.
   virtual bool created() const { return false; }
+  // Appends what `source` holds from its position on, at this file's
+  // position; both positions end past the bytes copied. True when all of
+  // them went through; false with the host's error number. The host may
+  // copy in the kernel; this one reads and writes.
+  virtual bool append_from(File& source);
   // Closes the file; false when that fails. Safe to call twice.
   virtual bool close() = 0;
   virtual FileIdentity identity() const = 0;

@@ -39,6 +39,9 @@ inline void set_nonblocking(int fd) {
 // on, instead of the run waiting for it at the end.
 inline constexpr std::size_t kWritebackStep = 8 * 1024 * 1024;
 
+// The most a kernel copy moves between two checks for a break.
+inline constexpr std::size_t kCopyStep = 8 * 1024 * 1024;
+
 // 0 or the error number. Freeing the blocks of a long file takes a while:
 // a signal that ends the wait is no reason to give up.
 inline int truncate_to_empty(int fd) {
@@ -147,6 +150,29 @@ class PosixFile final : public File {
   }
 
   bool regular() const override { return regular_; }
+
+  // Between two regular files the kernel copies, without the bytes
+  // passing through this process; where it cannot (another file system, a
+  // file system without the call) the bytes are read and written.
+  bool append_from(File& source) override {
+    auto* from = dynamic_cast<PosixFile*>(&source);
+    if (!from || !regular_ || !from->regular_) return File::append_from(source);
+    if (!emptied_for_writing()) return false;
+    for (;;) {
+      host_.check_break();
+      ssize_t count = copy_file_range(from->fd_, nullptr, fd_, nullptr, kCopyStep, 0);
+      if (count == 0) return true;
+      if (count > 0) {
+        if (stream_writeback_) note_written(static_cast<std::size_t>(count));
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+        return File::append_from(source);
+      host_.set_error_number(errno);
+      return false;
+    }
+  }
 
   long read_detached(void* buffer, std::size_t size, int& error) override {
     for (;;) {

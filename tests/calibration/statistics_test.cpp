@@ -4,6 +4,8 @@
 #include "calibration/statistics.h"
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -102,15 +104,21 @@ TEST(StatisticsTest, EveryAlphaMatchesAHighPrecisionReference) {
       {&kDin, 0.4999999999, 2.5859907280194740508e-10, 0.70638661281460163454,
        6.2329540626108736546e-12, 0.048962691545003184473},
   };
-  for (const Reference& c : cases) {
-    SCOPED_TRACE(c.alpha);
-    CalibrationStatistics s = statistics_of(*c.calibration, c.alpha);
-    ASSERT_TRUE(s.available());
-    expect_near(s.t1, c.t1, 1e-13);
-    expect_near(s.t2, c.t2, 1e-13);
-    expect_near(s.x_c, c.x_c, 1e-12);
-    EXPECT_EQ(s.x_q_found, c.x_q != 0);
-    if (c.x_q != 0) expect_near(s.x_q, c.x_q, 1e-12);
+  // Asked again in the other order, the quantiles kept from the first
+  // pass (the last few) and those computed anew agree with the reference.
+  const std::size_t count = std::size(cases);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Reference& c = cases[pass == 0 ? i : count - 1 - i];
+      SCOPED_TRACE(c.alpha);
+      CalibrationStatistics s = statistics_of(*c.calibration, c.alpha);
+      ASSERT_TRUE(s.available());
+      expect_near(s.t1, c.t1, 1e-13);
+      expect_near(s.t2, c.t2, 1e-13);
+      expect_near(s.x_c, c.x_c, 1e-12);
+      EXPECT_EQ(s.x_q_found, c.x_q != 0);
+      if (c.x_q != 0) expect_near(s.x_q, c.x_q, 1e-12);
+    }
   }
 }
 

@@ -271,7 +271,7 @@ TEST_F(ReviewPageTest, ASpoolThatCannotBeWrittenIsTold) {
 class DetachedMemoryFile : public MemoryFile {
  public:
   using MemoryFile::MemoryFile;
-  bool writes_detached() const override { return true; }
+  bool regular() const override { return true; }
   int write_detached(const void* data, std::size_t size) override {
     return write(data, size) ? 0 : 5;
   }

@@ -8,10 +8,13 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "platform/posix_file.h"
 #include "platform/process_exit.h"
+#include "support/memory_file.h"
 #include "support/fake_host.h"
 
 namespace calreg {
@@ -399,13 +402,112 @@ TEST_F(PosixHostTest, ACutNeverLengthensTheFile) {
   EXPECT_FALSE(file->created());
 }
 
+// A regular file on another file system than the tree's (tmpfs), which
+// the kernel copy refuses (EXDEV); -1 when there is none.
+int open_elsewhere(const std::string& tree, const std::string& bytes) {
+  struct stat tree_status, shm_status;
+  if (stat(tree.c_str(), &tree_status) != 0 || stat("/dev/shm", &shm_status) != 0 ||
+      tree_status.st_dev == shm_status.st_dev)
+    return -1;
+  std::string name = "/dev/shm/calreg-append-XXXXXX";
+  int fd = mkstemp(name.data());
+  if (fd < 0) return -1;
+  unlink(name.c_str());
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The rest of a source from its position on, after what the target
+// holds: between regular files the kernel copies (past its step of 8 MiB
+// here); from another file system and from a pipe, which it refuses, and
+// from a file of no descriptor the bytes are read and written; into a
+// file open only for reading nothing goes and the error is told.
+TEST_F(PosixHostTest, AppendFromCopiesTheRestOfTheSourceAfterWhatTheTargetHolds) {
+  std::string large(9 * 1024 * 1024 + 3, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 23);
+  const std::string small("<section>\xFF\0</section>\n", 22);
+  enum class Source { regular, elsewhere, pipe, memory };
+  struct Case {
+    Source source;
+    const std::string* bytes;
+    bool read_only_target;
+  };
+  const Case cases[] = {{Source::regular, &large, false},
+                        {Source::regular, &small, false},
+                        {Source::elsewhere, &large, false},
+                        {Source::pipe, &small, false},
+                        {Source::memory, &large, false},
+                        {Source::regular, &small, true},
+                        {Source::pipe, &small, true}};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(number);
+    const std::string name = "C:\\WORK\\T" + std::to_string(++number) + ".$$$";
+    std::string memory_bytes = *c.bytes;
+    std::unique_ptr<File> source;
+    if (c.source == Source::regular) {
+      source = host.create_new("C:\\WORK\\S" + std::to_string(number) + ".$$$");
+      ASSERT_NE(source, nullptr);
+      ASSERT_TRUE(source->write(c.bytes->data(), c.bytes->size()));
+      ASSERT_TRUE(source->rewind());
+    } else if (c.source == Source::elsewhere) {
+      int fd = open_elsewhere(host.root(), *c.bytes);
+      if (fd < 0) {
+        std::cout << "no second file system: its case is skipped\n";
+        continue;
+      }
+      source = std::make_unique<PosixFile>(fd, host);
+    } else if (c.source == Source::pipe) {
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      ASSERT_EQ(::write(ends[1], c.bytes->data(), c.bytes->size()),
+                static_cast<ssize_t>(c.bytes->size()));
+      ::close(ends[1]);
+      source = std::make_unique<PosixFile>(ends[0], host);
+    } else {
+      source = std::make_unique<testing::MemoryFile>(memory_bytes);
+    }
+    char first[5];
+    ASSERT_EQ(source->read(first, sizeof first), 5);
+    std::unique_ptr<File> target = host.create_new(name);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->write("head\n", 5));
+    if (c.read_only_target) {
+      ASSERT_TRUE(target->close());
+      target = host.open_read(name);
+      ASSERT_NE(target, nullptr);
+      host.set_error_number(0);
+      EXPECT_FALSE(target->append_from(*source));
+      EXPECT_EQ(host.error_number(), EBADF);
+      EXPECT_EQ(host.read_file(host.c_path("WORK/T" + std::to_string(number) + ".$$$")), "head\n");
+      continue;
+    }
+    ASSERT_TRUE(target->append_from(*source));
+    char more;
+    EXPECT_EQ(source->read(&more, 1), 0);
+    ASSERT_TRUE(target->write("end", 3));
+    ASSERT_TRUE(target->close());
+    EXPECT_TRUE(host.read_file(host.c_path("WORK/T" + std::to_string(number) + ".$$$")) ==
+                "head\n" + c.bytes->substr(5) + "end");
+  }
+}
+
 TEST_F(PosixHostTest, FileOperationsStopAtAPendingBreak) {
   std::unique_ptr<File> output = host.create("C:\\WORK\\OUT.REP");
   ASSERT_NE(output, nullptr);
+  std::unique_ptr<File> spool = host.create_new("C:\\WORK\\SPOOL.$$$");
+  ASSERT_NE(spool, nullptr);
+  ASSERT_TRUE(spool->write("spooled", 7));
+  ASSERT_TRUE(spool->rewind());
   host.break_flag = true;
   char byte;
   EXPECT_THROW(output->read(&byte, 1), UserBreak);
   EXPECT_THROW(output->write("x", 1), UserBreak);
+  EXPECT_THROW(output->append_from(*spool), UserBreak);
   EXPECT_THROW(host.open_read("C:\\WORK\\OUT.REP"), UserBreak);
   EXPECT_TRUE(output->write_at_exit("y", 1));
   host.acknowledge_break();
