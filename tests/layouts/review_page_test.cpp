@@ -28,7 +28,7 @@ constexpr float kNoResult = std::numeric_limits<float>::quiet_NaN();
 
 Reading number(float value) { return {value, ReadingKind::number}; }
 
-struct ReportSpec {
+struct ReportPlan {
   std::string path = "C:\\LAB\\CU0924.TXT";
   ReportHeader header{"M. Keller", "09/24/97", "WATER-0924"};
   bool line = true;
@@ -55,26 +55,26 @@ class ReviewPageTest : public ::testing::Test {
                               "C:\\LAB", "/lab", "C:\\LAB\\ALL.REP", false, "1.00"});
   }
 
-  void report(const ReportSpec& spec) {
-    page.report_begins(ReportBegins{spec.path, spec.header});
+  void report(const ReportPlan& plan) {
+    page.report_begins(ReportBegins{plan.path, plan.header});
     const char* names[] = {"BLANK", "STANDARD 1", "STANDARD 2", "STANDARD 3", "STANDARD 4"};
     for (int i = 0; i < 5; ++i)
       page.calibration_point(CalibrationPointRecord{i, names[i], number(table.points[i].concentration),
                                                     number(table.points[i].absorbance)});
     LineRecord line;
-    line.gap = spec.line ? LineGap::none : LineGap::no_fit;
-    line.fit = spec.line ? CalibrationFit{0.0008f, 0.0997f, 0.99991f} : CalibrationFit{0, 1, 0};
+    line.gap = plan.line ? LineGap::none : LineGap::no_fit;
+    line.fit = plan.line ? CalibrationFit{0.0008f, 0.0997f, 0.99991f} : CalibrationFit{0, 1, 0};
     line.point_count = 5;
     line.statistics = &statistics;
-    line.acceptance = spec.acceptance;
+    line.acceptance = plan.acceptance;
     page.calibration_line(line);
-    for (const std::string& warning : spec.warnings)
+    for (const std::string& warning : plan.warnings)
       page.warning(WarningRecord{WarningKind::few_standards, warning});
-    for (const std::string& name : spec.samples) {
-      SampleRecord sample{name, number(0.15f), spec.line ? 1.497f : kNoResult, 0.01, SampleFlag::none};
+    for (const std::string& name : plan.samples) {
+      SampleRecord sample{name, number(0.15f), plan.line ? 1.497f : kNoResult, 0.01, SampleFlag::none};
       page.sample(sample);
     }
-    if (!spec.ends) return;
+    if (!plan.ends) return;
     page.report_ends(ReportEnds{true});
     page.report_source(ReportSource{"CU0924.TXT", "/lab/cu0924.txt", 812, "1997-09-24T10:00:00+02:00",
                                     "ab12"});
@@ -100,12 +100,12 @@ class ReviewPageTest : public ::testing::Test {
 
 TEST_F(ReviewPageTest, TextsFromAReportNeverBecomeMarkup) {
   begin_run();
-  ReportSpec spec;
-  spec.path = "C:\\LAB\\A&B'C.TXT";
-  spec.header = {"<script>alert(1)</script>", "\"><b>", "x\x01y\xE9"};
-  spec.samples = {"<img src=x>", "A&B\"C'D"};
-  spec.warnings = {"\a\t   >>> WARNING: STANDARD <i>1</i> appears more than once!\n"};
-  report(spec);
+  ReportPlan plan;
+  plan.path = "C:\\LAB\\A&B'C.TXT";
+  plan.header = {"<script>alert(1)</script>", "\"><b>", "x\x01y\xE9"};
+  plan.samples = {"<img src=x>", "A&B\"C'D"};
+  plan.warnings = {"\a\t   >>> WARNING: STANDARD <i>1</i> appears more than once!\n"};
+  report(plan);
   end_run();
   ASSERT_TRUE(page.ok());
   EXPECT_EQ(text.find("<script"), std::string::npos);
@@ -134,17 +134,17 @@ TEST_F(ReviewPageTest, TheSummaryComesFirstAndTellsHowEachReportStands) {
   for (int i = 1; i < 5; ++i) failed.points[i] = {static_cast<float>(i) * 1.01f, 1.0};
   failed.points[3].deviation = 10.5;
   begin_run();
-  ReportSpec passed;
+  ReportPlan passed;
   report(passed);
-  ReportSpec warned;
+  ReportPlan warned;
   warned.path = "C:\\LAB\\PB1003.TXT";
   warned.warnings = {"\a\t   >>> WARNING: Less than 5 standards!\n"};
   report(warned);
-  ReportSpec no_line;
+  ReportPlan no_line;
   no_line.path = "C:\\LAB\\NOLINE.TXT";
   no_line.line = false;
   report(no_line);
-  ReportSpec off;
+  ReportPlan off;
   off.path = "C:\\LAB\\FE.TXT";
   off.acceptance = &failed;
   report(off);
@@ -210,10 +210,10 @@ TEST_F(ReviewPageTest, FlagsReadAsTextAndAsAMarkAndRowsWithoutAResultAreMarked) 
 
 TEST_F(ReviewPageTest, ALongReportShowsItsFirstThousandSamplesAndNamesTheResultsFile) {
   begin_run();
-  ReportSpec spec;
-  spec.samples.clear();
-  for (int i = 0; i < 1500; ++i) spec.samples.push_back("S" + std::to_string(i));
-  report(spec);
+  ReportPlan plan;
+  plan.samples.clear();
+  for (int i = 0; i < 1500; ++i) plan.samples.push_back("S" + std::to_string(i));
+  report(plan);
   end_run();
   EXPECT_NE(text.find("<td>S999</td>"), std::string::npos);
   EXPECT_EQ(text.find("<td>S1000</td>"), std::string::npos);
@@ -262,7 +262,7 @@ TEST_F(ReviewPageTest, AReportCutOffByTheRunsEndIsLeftOutAndTheEndIsToldAtTheTop
 TEST_F(ReviewPageTest, ASpoolThatCannotBeWrittenIsTold) {
   begin_run();
   sections_file.fail_writes = true;
-  report(ReportSpec{});
+  report(ReportPlan{});
   end_run();
   EXPECT_FALSE(page.ok());
 }
